@@ -1,0 +1,35 @@
+# A thin front door to the CMake build.
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+JOBS       ?= $(shell nproc)
+CMAKE_GEN   = -G Ninja
+SAMPLE_DIR ?= sample
+
+.PHONY: all configure test test-plain test-sanitize run clean
+
+all: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) $(CMAKE_GEN)
+
+$(SAN_BUILD)/build.ninja:
+	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCODEMEND_SANITIZE=ON
+
+# Every test, once in the ordinary build and once under the sanitizers.
+test: test-plain test-sanitize
+
+test-plain: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: $(SAN_BUILD)/build.ninja
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: all
+	$(BUILD)/write_sample_data $(SAMPLE_DIR)
+	@echo "Sample data written to $(SAMPLE_DIR)/. At the path prompt type: $(SAMPLE_DIR)"
+	$(BUILD)/codemend
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

@@ -1,0 +1,88 @@
+// The PC text screen as a pure model: cells, cursor, pending wrap, text window and key line.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+#include <vector>
+
+namespace codemend {
+
+constexpr std::uint8_t kNormalAttribute = 7;  // light grey on black
+
+struct Cell {
+  std::uint8_t code = ' ';
+  std::uint8_t attribute = kNormalAttribute;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape { start, underline, lower_half_block };
+
+// Where text goes: the screen itself, or a redirected standard output that counts its column.
+// The fit test, tab_to and line ends work the same on both.
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+  virtual void put_char(std::uint8_t code) = 0;
+  virtual void line_end() = 0;
+  virtual int column() const = 0;   // 1-based; columns() + 1 at the pending-wrap position
+  virtual int columns() const = 0;  // the screen width
+};
+
+class Screen : public TextOutput {
+ public:
+  Screen(int rows, int columns);
+
+  int rows() const { return rows_; }
+  int columns() const override { return columns_; }
+  int row() const { return row_; }
+  int column() const override { return column_; }
+  const Cell& cell(int row, int column) const;  // 1-based
+
+  void put_char(std::uint8_t code) override;
+  void line_end() override;
+  void clear_screen();
+  // Raises 5 "Illegal function call" for a position the program may not use.
+  void move_cursor(int row, int column, std::source_location where = std::source_location::current());
+  // Places the cursor without the checks of move_cursor (the line editor's own moves).
+  void place_cursor(int row, int column);
+
+  bool key_line_on() const { return key_line_on_; }
+  void toggle_key_line();
+  void key_line_off();
+
+  bool cursor_visible() const { return cursor_visible_; }
+  CursorShape cursor_shape() const { return cursor_shape_; }
+  void show_cursor(CursorShape shape);
+  void hide_cursor();
+
+  // Counts scrolls of the text window, so a caller anchored to a row can follow it.
+  std::uint64_t scroll_count() const { return scroll_count_; }
+  // Counts every change to cells or cursor, so a display knows whether to draw.
+  std::uint64_t change_count() const { return change_count_; }
+
+ private:
+  void scroll_text_window();
+  void draw_key_line();
+  Cell& at(int row, int column);
+
+  int rows_;
+  int columns_;
+  std::vector<Cell> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  bool key_line_on_ = false;
+  bool cursor_visible_ = false;
+  CursorShape cursor_shape_ = CursorShape::start;
+  std::uint64_t scroll_count_ = 0;
+  std::uint64_t change_count_ = 0;
+};
+
+// The writing operations over any output, with the fit test where it applies.
+void write_text(TextOutput& out, std::string_view text);  // fit test, no line end
+void write_line(TextOutput& out, std::string_view text);  // fit test, then a line end
+void write_item(TextOutput& out, std::string_view text);  // the fit test, then the bytes
+void write_raw(TextOutput& out, std::string_view text);   // the bytes alone, no fit test
+void tab_to(TextOutput& out, int column);
+
+}  // namespace codemend

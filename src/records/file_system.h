@@ -1,0 +1,37 @@
+// The operating-system seam for the data files, and the Linux name form of a data path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codemend {
+
+struct FileStatus {
+  bool regular = false;
+  std::int64_t size = 0;
+};
+
+// The system calls behind the record file. Every call returns a negative errno on failure,
+// so a test can make any one of them fail with a chosen error.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int open(const std::string& name, int flags, unsigned mode) = 0;  // a handle >= 0
+  virtual std::int64_t pread(int handle, std::span<std::byte> bytes, std::int64_t offset) = 0;
+  virtual std::int64_t pwrite(int handle, std::span<const std::byte> bytes, std::int64_t offset) = 0;
+  virtual int fstat(int handle, FileStatus& status) = 0;
+  virtual int fsync(int handle) = 0;
+  virtual int close(int handle) = 0;
+  // The names in a directory ("" is the current one), for the case-insensitive lookup.
+  virtual int list_directory(const std::string& directory, std::vector<std::string>& names) = 0;
+};
+
+// The machine's own file system.
+std::unique_ptr<FileSystem> make_posix_file_system();
+
+}  // namespace codemend

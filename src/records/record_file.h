@@ -1,0 +1,51 @@
+// A data file as fixed-length records numbered from 1, read and written through one buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/file_system.h"
+
+namespace codemend {
+
+class RecordFile {
+ public:
+  explicit RecordFile(FileSystem& file_system);
+  ~RecordFile();  // closes quietly if still open
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void open_record_file(std::string_view path, int file_number, int record_length,
+                        std::source_location where = std::source_location::current());
+  std::int64_t file_length(std::source_location where = std::source_location::current());
+  void get_record(std::int64_t n, std::source_location where = std::source_location::current());
+  void put_record(std::int64_t n, std::source_location where = std::source_location::current());
+  // Makes what was written durable, then closes; nothing happens when nothing is open.
+  void close_record_file(std::source_location where = std::source_location::current());
+  // Closes without reporting anything: for the ends of the program after a failure.
+  void close_quietly() noexcept;
+
+  int read_code(int position) const;  // 1-based position of the low byte
+  void write_code(int position, float value,
+                  std::source_location where = std::source_location::current());
+
+  bool is_open() const { return handle_ >= 0; }
+  int record_length() const { return record_length_; }
+  const std::string& path() const { return path_; }
+  const std::vector<std::byte>& buffer() const { return buffer_; }
+
+ private:
+  FileSystem& file_system_;
+  int handle_ = -1;
+  int file_number_ = 0;
+  int record_length_ = 0;
+  bool read_only_file_system_ = false;
+  std::string path_;
+  std::vector<std::byte> buffer_;
+};
+
+}  // namespace codemend
