@@ -24,6 +24,8 @@ class TextOutput {
  public:
   virtual ~TextOutput() = default;
   virtual void put_char(std::uint8_t code) = 0;
+  // The bytes of a text in order, as put_char would take them; an output may store them faster.
+  virtual void put_text(std::string_view text);
   virtual void line_end() = 0;
   virtual int column() const = 0;   // 1-based; columns() + 1 at the pending-wrap position
   virtual int columns() const = 0;  // the screen width
@@ -40,6 +42,7 @@ class Screen : public TextOutput {
   const Cell& cell(int row, int column) const;  // 1-based
 
   void put_char(std::uint8_t code) override;
+  void put_text(std::string_view text) override;
   void line_end() override;
   void clear_screen();
   // Raises 5 "Illegal function call" for a position the program may not use.
@@ -58,7 +61,7 @@ class Screen : public TextOutput {
 
   // Counts scrolls of the text window, so a caller anchored to a row can follow it.
   std::uint64_t scroll_count() const { return scroll_count_; }
-  // Counts every change to cells or cursor, so a display knows whether to draw.
+  // Grows with every change to cells, cursor or key line, so a display knows whether to draw.
   std::uint64_t change_count() const { return change_count_; }
 
  private:
