@@ -1,0 +1,115 @@
+#include "console/number_display.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+
+namespace codemend {
+namespace {
+
+constexpr int kept_digits = 7;     // significant digits shown
+constexpr int fixed_reach = 7;     // largest |E| and n + E that still show in fixed form
+
+// A magnitude as decimal digits D (most significant first, no leading zero) times 10^exponent.
+struct DecimalDigits {
+  std::string digits;
+  int exponent = 0;
+};
+
+// Multiplies a little-endian decimal digit string by a small factor in place.
+void multiply_digits(std::string& little_endian, int factor) {
+  int carry = 0;
+  for (char& digit : little_endian) {
+    int product = (digit - '0') * factor + carry;
+    digit = static_cast<char>('0' + product % 10);
+    carry = product / 10;
+  }
+  for (; carry > 0; carry /= 10) little_endian.push_back(static_cast<char>('0' + carry % 10));
+}
+
+// The exact decimal digits of a finite, nonzero single-precision magnitude.
+DecimalDigits exact_digits(float magnitude) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  std::uint32_t biased = (bits >> 23) & 0xFF;
+  std::uint32_t significand = bits & 0x7FFFFF;
+  int binary_exponent = -149;
+  if (biased != 0) {
+    significand |= 0x800000;
+    binary_exponent = static_cast<int>(biased) - 150;
+  }
+  // significand × 2^e; for e < 0 that is significand × 5^-e × 10^e, all exact.
+  std::string little_endian = std::to_string(significand);
+  little_endian.assign(little_endian.rbegin(), little_endian.rend());
+  DecimalDigits result;
+  for (int i = 0; i < binary_exponent; ++i) multiply_digits(little_endian, 2);
+  for (int i = 0; i > binary_exponent; --i) multiply_digits(little_endian, 5);
+  if (binary_exponent < 0) result.exponent = binary_exponent;
+  result.digits.assign(little_endian.rbegin(), little_endian.rend());
+  return result;
+}
+
+// Rounds to the kept digits, halves away from zero, and drops trailing zeros.
+DecimalDigits rounded(DecimalDigits number) {
+  std::string& digits = number.digits;
+  if (static_cast<int>(digits.size()) > kept_digits) {
+    bool round_up = digits[kept_digits] >= '5';
+    number.exponent += static_cast<int>(digits.size()) - kept_digits;
+    digits.resize(kept_digits);
+    int i = kept_digits - 1;
+    for (; round_up && i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+    if (round_up && i >= 0) ++digits[i];
+    if (round_up && i < 0) digits.insert(digits.begin(), '1');
+  }
+  std::size_t last = digits.find_last_not_of('0');
+  number.exponent += static_cast<int>(digits.size() - 1 - last);
+  digits.resize(last + 1);
+  return number;
+}
+
+// D × 10^E written without an exponent.
+std::string fixed_form(const DecimalDigits& number) {
+  int n = static_cast<int>(number.digits.size());
+  int e = number.exponent;
+  if (e >= 0) return number.digits + std::string(e, '0');
+  if (n + e > 0) return number.digits.substr(0, n + e) + "." + number.digits.substr(n + e);
+  return "." + std::string(-(n + e), '0') + number.digits;
+}
+
+// D × 10^E written as d.dddddE±xx.
+std::string exponent_form(const DecimalDigits& number) {
+  int n = static_cast<int>(number.digits.size());
+  int exponent = number.exponent + n - 1;
+  std::string text = number.digits.substr(0, 1);
+  if (n > 1) text += "." + number.digits.substr(1);
+  std::string magnitude = std::to_string(std::abs(exponent));
+  if (magnitude.size() < 2) magnitude.insert(0, "0");
+  return text + "E" + (exponent < 0 ? "-" : "+") + magnitude;
+}
+
+// The digits part of the display text for a finite magnitude.
+std::string digits_text(float magnitude) {
+  if (magnitude == 0) return "0";
+  DecimalDigits number = rounded(exact_digits(magnitude));
+  int n = static_cast<int>(number.digits.size());
+  bool fixed = std::abs(number.exponent) <= fixed_reach && n + number.exponent <= fixed_reach;
+  return fixed ? fixed_form(number) : exponent_form(number);
+}
+
+}  // namespace
+
+// The display text: sign, digits, one trailing blank.
+std::string number_text(float value) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  bool negative = (bits >> 31) != 0 && value != 0;
+  float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFFu);
+  std::string digits;
+  if (((bits >> 23) & 0xFF) == 0xFF) {
+    // Never produced by the program's own numbers; shown plainly rather than misread as digits.
+    digits = (bits & 0x7FFFFF) != 0 ? "NAN" : "INF";
+  } else {
+    digits = digits_text(magnitude);
+  }
+  return (negative ? "-" : " ") + digits + " ";
+}
+
+}  // namespace codemend
