@@ -1,7 +1,5 @@
 #include "records/pass.h"
 
-#include <algorithm>
-
 namespace codemend {
 
 PassPlan plan_pass(const RecordLayout& layout, const ReplacementSelection& selection) {
