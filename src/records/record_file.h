@@ -12,6 +12,12 @@
 
 namespace codemend {
 
+// The one file number the program opens its data files under.
+inline constexpr int kDataFileNumber = 1;
+
+// The nearest whole number, halves to the even neighbour: how a number becomes an integer here.
+double round_half_even(double value);
+
 class RecordFile {
  public:
   explicit RecordFile(FileSystem& file_system);
@@ -29,7 +35,8 @@ class RecordFile {
   // Closes without reporting anything: for the ends of the program after a failure.
   void close_quietly() noexcept;
 
-  int read_code(int position) const;  // 1-based position of the low byte
+  // The signed 16-bit code whose low byte is at the 1-based position.
+  int read_code(int position) const;
   void write_code(int position, float value,
                   std::source_location where = std::source_location::current());
 
@@ -39,11 +46,16 @@ class RecordFile {
   const std::vector<std::byte>& buffer() const { return buffer_; }
 
  private:
+  std::int64_t offset_of(std::int64_t n, std::source_location where) const;
+  void check_position(int position) const;
+  void forget() noexcept;
+
   FileSystem& file_system_;
   int handle_ = -1;
   int file_number_ = 0;
   int record_length_ = 0;
-  bool read_only_file_system_ = false;
+  bool read_only_file_system_ = false;  // opened for reading only because the file system is
+  bool written_ = false;                // something was put since the open, so close syncs
   std::string path_;
   std::vector<std::byte> buffer_;
 };

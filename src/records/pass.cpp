@@ -1,0 +1,31 @@
+#include "records/pass.h"
+
+namespace codemend {
+
+PassPlan plan_pass(const RecordLayout& layout, const ReplacementSelection& selection) {
+  PassPlan plan;
+  plan.code_count = layout.code_count;
+  plan.positions = selection.level == "3" ? layout.level_3_positions : layout.level_4_positions;
+  double count = round_half_even(selection.pairs.pair_count);
+  plan.pair_count = count >= 5 ? 5 : count >= 0 ? static_cast<int>(count) : 0;  // 0 too for NaN
+  plan.pairs = selection.pairs.pairs;
+  return plan;
+}
+
+std::int64_t whole_record_count(RecordFile& file) {
+  return file.file_length() / file.record_length();
+}
+
+void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r) {
+  file.get_record(r);
+  for (int group = 0; group < plan.code_count; ++group) {
+    const int k = plan.positions[group];
+    const auto v = static_cast<float>(file.read_code(k));
+    // Every pair is compared with the code as read, so the last match decides and nothing chains.
+    for (int j = 0; j < plan.pair_count; ++j)
+      if (plan.pairs[j].from_code == v) file.write_code(k, plan.pairs[j].to_code);
+  }
+  file.put_record(r);
+}
+
+}  // namespace codemend

@@ -1,0 +1,254 @@
+#include "records/record_file.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include "console/run_time_error.h"
+
+namespace codemend {
+namespace {
+
+// What the program was asking of the file system when it refused.
+enum Request : unsigned {
+  kOpening = 1,   // opening an existing file
+  kCreating = 2,  // creating an absent one
+  kReading = 4,
+  kWriting = 8,   // writing, syncing and closing after writes
+  kSizing = 16,
+  kAnyRequest = 31,
+};
+
+struct Refusal {
+  int error;          // errno
+  unsigned requests;  // the requests the row holds for
+  std::uint8_t number;
+};
+
+// How the file system's refusals read as run-time errors; the first row that fits decides.
+constexpr std::array kRefusals{
+    Refusal{ENOENT, kAnyRequest, kPathNotFound},
+    Refusal{ENOTDIR, kAnyRequest, kPathNotFound},
+    Refusal{ELOOP, kOpening | kCreating, kPathNotFound},
+    Refusal{ENAMETOOLONG, kAnyRequest, kBadFileName},
+    Refusal{ENOSPC, kCreating, kTooManyFiles},
+    Refusal{EDQUOT, kCreating, kTooManyFiles},
+    Refusal{ENOSPC, kWriting, kDiskFull},
+    Refusal{EDQUOT, kWriting, kDiskFull},
+    Refusal{EFBIG, kWriting, kDiskFull},
+    Refusal{ETXTBSY, kAnyRequest, kPermissionDenied},
+    Refusal{EBUSY, kAnyRequest, kPermissionDenied},
+    Refusal{EAGAIN, kAnyRequest, kPermissionDenied},
+    Refusal{EROFS, kAnyRequest, kPermissionDenied},
+    Refusal{EACCES, kAnyRequest, kPathFileAccessError},
+    Refusal{EPERM, kAnyRequest, kPathFileAccessError},
+    Refusal{EISDIR, kAnyRequest, kPathFileAccessError},
+    Refusal{EMFILE, kAnyRequest, kPathFileAccessError},
+    Refusal{ENFILE, kAnyRequest, kPathFileAccessError},
+    Refusal{EBADF, kAnyRequest, kPathFileAccessError},
+    Refusal{ENOMEDIUM, kAnyRequest, kDiskNotReady},
+    Refusal{EMEDIUMTYPE, kAnyRequest, kDiskMediaError},
+    Refusal{ENXIO, kAnyRequest, kDeviceUnavailable},
+    Refusal{ENODEV, kAnyRequest, kDeviceUnavailable},
+    Refusal{EIO, kWriting, kDeviceFault},
+};
+
+// The run-time error for a refusal (a negative errno) of a request; 57 for anything unforeseen.
+std::uint8_t error_for(std::int64_t refusal, Request request) {
+  auto error = static_cast<int>(-refusal);
+  for (const Refusal& row : kRefusals)
+    if (row.error == error && (row.requests & request) != 0) return row.number;
+  return kDeviceIoError;
+}
+
+// Raises the run-time error for a refusal of a request.
+[[noreturn]] void refuse(std::int64_t refusal, Request request, std::source_location where) {
+  raise_error(error_for(refusal, request), where);
+}
+
+// Whether an open was refused for want of access, so that a lesser access mode may still do.
+bool access_refused(int refusal) {
+  return refusal == -EACCES || refusal == -EPERM || refusal == -EROFS || refusal == -ETXTBSY ||
+         refusal == -EBUSY;
+}
+
+// The directory part of a name, with its final slash ("" for the current directory).
+std::string directory_of(const std::string& name) {
+  auto slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+struct Opened {
+  int handle;                  // or a negative errno
+  bool read_only_file_system;  // reading only was granted because writing is impossible there
+};
+
+// Opens an existing file for reading and writing, else writing only, else reading only.
+Opened open_in_three_modes(FileSystem& file_system, const std::string& name) {
+  bool read_only_file_system = false;
+  int handle = -EACCES;
+  for (int mode : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    handle = file_system.open(name, mode, 0);
+    if (handle >= 0 || !access_refused(handle)) break;
+    read_only_file_system = read_only_file_system || handle == -EROFS;
+  }
+  return {handle, handle >= 0 && read_only_file_system};
+}
+
+// The existing name in the directory that differs from `name` only in case (the first in byte
+// order), "" when there is none; data copied from old disks is usually upper case.
+std::string case_variant_of(FileSystem& file_system, const std::string& name,
+                            std::source_location where) {
+  std::string directory = directory_of(name);
+  std::string wanted = name.substr(directory.size());
+  std::vector<std::string> names;
+  if (int listed = file_system.list_directory(directory, names); listed < 0) {
+    if (listed == -ENOENT || listed == -ENOTDIR) refuse(listed, kOpening, where);
+    return "";  // a directory that may be entered but not read: create under the given name
+  }
+  std::string variant;
+  for (const std::string& candidate : names)
+    if (same_name_but_case(candidate, wanted) && (variant.empty() || candidate < variant)) variant = candidate;
+  return variant.empty() ? "" : directory + variant;
+}
+
+// Opens the file of the name, or its case variant, or else creates it empty (the new file stays).
+Opened open_or_create(FileSystem& file_system, const std::string& name, std::source_location where) {
+  Opened opened = open_in_three_modes(file_system, name);
+  if (opened.handle != -ENOENT) return opened;
+  if (std::string variant = case_variant_of(file_system, name, where); !variant.empty())
+    return open_in_three_modes(file_system, variant);
+  int created = file_system.open(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (created == -EEXIST) return open_in_three_modes(file_system, name);  // made meanwhile
+  if (created < 0) refuse(created, kCreating, where);
+  return {created, false};
+}
+
+}  // namespace
+
+double round_half_even(double value) {
+  double floor = std::floor(value);
+  double fraction = value - floor;
+  if (fraction > 0.5) return floor + 1;
+  if (fraction < 0.5) return floor;
+  return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+}
+
+RecordFile::RecordFile(FileSystem& file_system) : file_system_(file_system) {}
+
+RecordFile::~RecordFile() { close_quietly(); }
+
+void RecordFile::open_record_file(std::string_view path, int file_number, int record_length,
+                                  std::source_location where) {
+  DataFileName form = linux_name_of(path, file_system_.utf8_names());
+  if (form.refusal != 0) raise_error(form.refusal, where);
+  if (file_number < 1 || file_number > 255) raise_error(kBadFileNameOrNumber, where);
+  if (is_open()) raise_error(kFileAlreadyOpen, where);
+  if (names_device(path)) raise_error(kDeviceUnavailable, where);
+  if (record_length < 1 || record_length > 32767) raise_error(kIllegalFunctionCall, where);
+  Opened opened = open_or_create(file_system_, form.name, where);
+  if (opened.handle < 0) refuse(opened.handle, kOpening, where);
+  FileStatus status;
+  int stated = file_system_.fstat(opened.handle, status);
+  if (stated < 0 || !status.regular) {
+    file_system_.close(opened.handle);
+    if (stated < 0) refuse(stated, kSizing, where);
+    raise_error(kPathFileAccessError, where);  // a directory, a device or a pipe holds no records
+  }
+  handle_ = opened.handle;
+  file_number_ = file_number;
+  record_length_ = record_length;
+  read_only_file_system_ = opened.read_only_file_system;
+  written_ = false;
+  path_ = std::string(path);
+  buffer_.assign(static_cast<std::size_t>(record_length), std::byte{0});
+}
+
+std::int64_t RecordFile::file_length(std::source_location where) {
+  if (!is_open()) raise_error(kBadFileNameOrNumber, where);
+  FileStatus status;
+  if (int stated = file_system_.fstat(handle_, status); stated < 0) refuse(stated, kSizing, where);
+  return status.size;
+}
+
+// The byte offset of record n; 63 for numbers below 1 and offsets no file can reach.
+std::int64_t RecordFile::offset_of(std::int64_t n, std::source_location where) const {
+  constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
+  if (n < 1 || n - 1 > (kLargest - record_length_) / record_length_) raise_error(kBadRecordNumber, where);
+  return (n - 1) * record_length_;
+}
+
+void RecordFile::get_record(std::int64_t n, std::source_location where) {
+  if (!is_open()) raise_error(kBadFileNameOrNumber, where);
+  std::int64_t got = file_system_.pread(handle_, buffer_, offset_of(n, where));
+  if (got < 0) refuse(got, kReading, where);
+  // A record that lies partly or wholly past the end reads as what exists, then zeros.
+  std::fill(buffer_.begin() + got, buffer_.end(), std::byte{0});
+}
+
+void RecordFile::put_record(std::int64_t n, std::source_location where) {
+  if (!is_open()) raise_error(kBadFileNameOrNumber, where);
+  std::int64_t put = file_system_.pwrite(handle_, buffer_, offset_of(n, where));
+  if (put < 0) {
+    // A handle for reading only on a read-only file system is the counterpart of a write-protected disk.
+    if (put == -EBADF && read_only_file_system_) raise_error(kPermissionDenied, where);
+    refuse(put, kWriting, where);
+  }
+  written_ = true;
+  if (put < record_length_) raise_error(kDiskFull, where);
+}
+
+void RecordFile::close_record_file(std::source_location where) {
+  if (!is_open()) return;
+  int synced = written_ ? file_system_.fsync(handle_) : 0;
+  int closed = file_system_.close(handle_);
+  forget();
+  if (synced < 0) refuse(synced, kWriting, where);
+  if (closed < 0) refuse(closed, kWriting, where);
+}
+
+void RecordFile::close_quietly() noexcept {
+  if (!is_open()) return;
+  if (written_) file_system_.fsync(handle_);
+  file_system_.close(handle_);
+  forget();
+}
+
+// Drops the handle and the buffer: no file is open any more.
+void RecordFile::forget() noexcept {
+  handle_ = -1;
+  file_number_ = 0;
+  record_length_ = 0;
+  read_only_file_system_ = false;
+  written_ = false;
+  path_.clear();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+}
+
+// Checks that a code field at the position lies inside the record.
+void RecordFile::check_position(int position) const {
+  if (position < 1 || position > record_length_ - 1) raise_error(kIllegalFunctionCall);
+}
+
+int RecordFile::read_code(int position) const {
+  check_position(position);
+  auto low = std::to_integer<unsigned>(buffer_[position - 1]);
+  auto high = std::to_integer<unsigned>(buffer_[position]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+void RecordFile::write_code(int position, float value, std::source_location where) {
+  check_position(position);
+  double code = round_half_even(value);
+  if (!(code >= -32768 && code <= 32767)) raise_error(kOverflow, where);
+  auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(code));
+  buffer_[position - 1] = static_cast<std::byte>(bits & 0xFF);
+  buffer_[position] = static_cast<std::byte>(bits >> 8);
+}
+
+}  // namespace codemend
