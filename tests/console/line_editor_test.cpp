@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ const Key kHome = ext(scan::kHome), kEnd = ext(scan::kEnd), kLeft = ext(scan::kL
           kCtrlLeft = ext(scan::kCtrlLeft), kCtrlRight = ext(scan::kCtrlRight),
           kCtrlEnd = ext(scan::kCtrlEnd), kEsc = character_key(27), kBackspace = character_key(8),
           kTab = character_key(9);
+
+struct Position {
+  int row;
+  int column;
+};
 
 std::vector<Key> operator+(std::vector<Key> keys, const std::vector<Key>& more) {
   keys.insert(keys.end(), more.begin(), more.end());
@@ -368,6 +374,39 @@ TEST(LineEditor, EndOfRedirectedInputPassesThroughWithTheCursorHidden) {
     EXPECT_EQ(error.number(), kInputPastEndOfFile);
   }
   EXPECT_FALSE(f.screen.cursor_visible());
+}
+
+TEST(LineEditor, RandomKeysOnAnyScreenKeepTheLineAndCursorInBounds) {
+  // Editing keys of every kind, often typed ahead, on screens down to a text window of one row.
+  const std::vector<Key> pool = {
+      character_key('w'), character_key('-'), kTab,      kBackspace, kDel,       kLeft,
+      kRight,             kHome,              kEnd,      kCtrlLeft,  kCtrlRight, kCtrlEnd,
+      kIns,               kEsc,               ctrl('T'), ctrl('J'),  ext(scan::kUp), ext(scan::kF1)};
+  const Position sizes[] = {{25, 80}, {25, 40}, {4, 20}, {2, 8}, {50, 80}};
+  std::mt19937 random(11);
+  for (Position size : sizes) {
+    for (int trial = 0; trial < 40; ++trial) {
+      Screen screen(size.row, size.column);
+      ScriptedKeys keys(screen);
+      screen.place_cursor(1 + static_cast<int>(random() % static_cast<unsigned>(size.row)),
+                          1 + static_cast<int>(random() % static_cast<unsigned>(size.column + 1)));
+      for (int press = 0; press < 600; ++press) {
+        std::vector<Key> burst(1 + random() % 20);
+        // Mostly typing, so the line reaches its limit.
+        for (Key& key : burst) key = random() % 3 ? character_key('a') : pool[random() % pool.size()];
+        keys.type_ahead(burst);
+      }
+      keys.press({kEnter});
+      LineEntry entry = edit_line(screen, keys);
+      ASSERT_LE(entry.line.size(), kMaxLineLength);
+      ASSERT_LE(entry.position, entry.line.size());
+      for (const auto& wait : keys.waits) {
+        ASSERT_GE(wait.row, 1);
+        ASSERT_LE(wait.row, size.row);
+        ASSERT_LE(wait.column, size.column);
+      }
+    }
+  }
 }
 
 }  // namespace
