@@ -32,6 +32,7 @@ struct Position {
   int column;
 };
 
+// Joins two key scripts.
 std::vector<Key> operator+(std::vector<Key> keys, const std::vector<Key>& more) {
   keys.insert(keys.end(), more.begin(), more.end());
   return keys;
