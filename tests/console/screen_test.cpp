@@ -20,6 +20,7 @@ struct Position {
   int column;
 };
 
+// Checks the cursor position.
 void expect_cursor(const Screen& screen, Position expected) {
   EXPECT_EQ(screen.row(), expected.row);
   EXPECT_EQ(screen.column(), expected.column);
