@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "records/pass.h"
+#include "support/temp_directory.h"
 
 namespace codemend {
 namespace {
@@ -56,18 +56,6 @@ TEST(LargeFile, PassOverMoreThanTwoToTheTwentyFourRecordsEnds) {
   EXPECT_EQ(file_system.furthest_end, kWholeRecords * 28);  // the partial record is left alone
 }
 
-class SparseFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/codemend-large-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::filesystem::path dir;
-};
-
 // Writes a code, low byte first, at a byte offset of a file.
 void put_code(int handle, std::int64_t offset, std::int16_t code) {
   const unsigned char bytes[2] = {static_cast<unsigned char>(code & 0xFF),
@@ -84,10 +72,11 @@ int code_at(int handle, std::int64_t offset) {
 
 // Past 2^18 records of 92 bytes, a final partial record of 91 bytes would round a single-precision
 // record count up to one more record, which would then be written whole and lengthen the file.
-TEST_F(SparseFile, PartialFinalRecordOfALargeFileIsLeftAlone) {
+TEST(SparseFile, PartialFinalRecordOfALargeFileIsLeftAlone) {
+  testing::TempDirectory dir;
   constexpr std::int64_t kWholeRecords = (std::int64_t{1} << 18) + 1;
   constexpr std::int64_t kSize = kWholeRecords * 92 + 91;
-  std::string name = (dir / "indiv2.dat").string();
+  std::string name = (dir.path() / "indiv2.dat").string();
   int handle = ::open(name.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(handle, 0);
   ASSERT_EQ(ftruncate(handle, kSize), 0);
