@@ -17,8 +17,8 @@
 //   "-" or "=" gives its Alt scan code, any other key is one the PC reports nothing for
 //   and is dropped (ESC Tab is the linux console's Shift-Tab).
 // - ESC ESC followed by a control sequence is Alt with that sequence's key (rxvt's form of
-//   Alt with the function and cursor keys); ESC ESC followed by anything else is one Esc
-//   key, and the second ESC is read afresh.
+//   Alt with the function and cursor keys), dropped when the PC has no such Alt key;
+//   ESC ESC followed by anything else is one Esc key, and the second ESC is read afresh.
 // - A byte that cannot continue a sequence ends it as if the wait had run out, and is
 //   then read afresh, so no valid key is swallowed by a broken sequence before it.
 // - When the wait runs out: ESC alone is the Esc key; ESC [ or ESC O alone is Alt with
@@ -105,7 +105,7 @@ constexpr std::array<LetterRow, 3> kLetterRows{{{"QWERTYUIOP", 16}, {"ASDFGHJKL"
 constexpr std::string_view kAltDigits = "1234567890";  // Alt-1 is 120, Alt-0 is 129
 
 // The menu of capabilities the caller reads from terminfo.
-constexpr std::array<KeyCapability, 26> kCapabilities{{
+constexpr std::array<KeyCapability, 30> kCapabilities{{
     {"kf1", {Key::Kind::extended, 59}},   {"kf2", {Key::Kind::extended, 60}},
     {"kf3", {Key::Kind::extended, 61}},   {"kf4", {Key::Kind::extended, 62}},
     {"kf5", {Key::Kind::extended, 63}},   {"kf6", {Key::Kind::extended, 64}},
@@ -120,6 +120,10 @@ constexpr std::array<KeyCapability, 26> kCapabilities{{
     {"kcbt", {Key::Kind::extended, scan::kShiftTab}},
     {"kLFT5", {Key::Kind::extended, scan::kCtrlLeft}},
     {"kRIT5", {Key::Kind::extended, scan::kCtrlRight}},
+    {"kHOM5", {Key::Kind::extended, scan::kCtrlHome}},
+    {"kEND5", {Key::Kind::extended, scan::kCtrlEnd}},
+    {"kPRV5", {Key::Kind::extended, scan::kCtrlPgUp}},
+    {"kNXT5", {Key::Kind::extended, scan::kCtrlPgDn}},
     {"kent", {Key::Kind::character, 13}},
 }};
 
@@ -372,7 +376,8 @@ Decoded decode_double_escape(std::string_view bytes, bool final) {
     const Sequence seq = scan_sequence(bytes, 2, final);
     if (seq.state == Sequence::State::more) return more();
     if (seq.state == Sequence::State::complete) {
-      if (const auto meaning = sequence_meaning(seq)) return done(seq.end, meaning_key(*meaning, kAlt));
+      const auto meaning = sequence_meaning(seq);
+      return done(seq.end, meaning ? meaning_key(*meaning, kAlt) : std::nullopt);
     }
   }
   return done(1, character_key(kEsc));

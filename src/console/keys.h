@@ -60,7 +60,8 @@ class KeyDecoder {
 
   // Takes one byte; appends any keys it completes.
   void feed(std::uint8_t byte, std::vector<Key>& keys);
-  // True while bytes are held that may start a longer sequence.
+  // True while bytes are held that may start a longer sequence (or a runaway one is
+  // being dropped): the caller then waits briefly and calls timeout() if nothing comes.
   bool pending() const;
   // The wait for more bytes ran out: what is held becomes keys (a lone Esc, say).
   void timeout(std::vector<Key>& keys);

@@ -115,7 +115,7 @@ TEST(KeyDecoder, RxvtAndLinuxConsoleSequences) {
       {"rxvt S-Left S-Ins", "\x1b[d\x1b[2$", {ext(scan::kLeft), ext(scan::kIns)}},
       {"rxvt C-Up C-Del report nothing", "\x1bOa\x1b[3^", {}},
       {"rxvt M-F1 M-F12", "\x1b\x1b[11~\x1b\x1b[24~", {ext(scan::kAltF1), ext(scan::kAltF12)}},
-      {"rxvt M-Up reports nothing", "\x1b\x1b[A", {}},
+      {"rxvt M-Up and M-unknown report nothing", "\x1b\x1b[A\x1b\x1b[99~", {}},
       {"linux F1..F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {ext(59), ext(60), ext(61), ext(62), ext(63)}},
       {"linux Shift-Tab", "\x1b\t", {ext(scan::kShiftTab)}},
       {"linux keypad 5", "\x1b[G", {}},
