@@ -1,7 +1,9 @@
 // PC keys from terminal bytes: characters, extended keys by scan code, the lone Esc.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,20 @@ struct KeyString {
   Key key;
 };
 
+// A terminfo key capability whose string the terminal sends for one of the keys.
+struct KeyCapability {
+  const char* name;  // the terminfo name, for tigetstr
+  Key key;
+};
+
+// The key capabilities worth reading from the terminal's description: the plain
+// function, cursor and editing keys and the Ctrl forms the PC reports. kf13 and up are
+// left out: xterm gives them to Shift-F1.., the rxvt and linux consoles to Shift-F3..
+std::span<const KeyCapability> key_capabilities();
+
+// The longest sequence held; a longer one is a runaway and is dropped.
+constexpr std::size_t kMaxHeldBytes = 32;
+
 // Turns the bytes a terminal sends into keys. Pure: the caller reads the bytes and
 // calls timeout() when no further byte came within the short wait after an incomplete
 // sequence (so a lone Esc is told from the start of a sequence).
@@ -44,15 +60,22 @@ class KeyDecoder {
 
   // Takes one byte; appends any keys it completes.
   void feed(std::uint8_t byte, std::vector<Key>& keys);
-  // True while bytes are held that may start a longer sequence.
+  // True while bytes are held that may start a longer sequence (or a runaway one is
+  // being dropped): the caller then waits briefly and calls timeout() if nothing comes.
   bool pending() const;
   // The wait for more bytes ran out: what is held becomes keys (a lone Esc, say).
   void timeout(std::vector<Key>& keys);
+  // How many bytes are held (never more than kMaxHeldBytes).
+  std::size_t held_bytes() const;
 
  private:
+  // Settles what is held into keys; `final` when no further byte will follow it.
+  void settle(bool final, std::vector<Key>& keys);
+
   std::vector<KeyString> terminal_keys_;
   bool utf8_;
   std::string held_;
+  bool skipping_ = false;  // inside a runaway sequence, dropping bytes up to its end
 };
 
 }  // namespace codemend

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +14,7 @@
 
 #include "console/run_time_error.h"
 #include "records/record_file.h"
+#include "support/temp_directory.h"
 
 namespace codemend {
 namespace {
@@ -33,13 +33,6 @@ int error_of(const std::function<void()>& step) {
 
 class RecordFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/codemend-records-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // The typed form of a path in the temporary directory.
   std::string typed(const std::string& name) const { return dir.string() + "\\" + name; }
 
@@ -51,7 +44,8 @@ class RecordFileOnDisk : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir;
+  testing::TempDirectory temp;
+  const fs::path& dir = temp.path();
   std::unique_ptr<FileSystem> file_system = make_posix_file_system();
   RecordFile file{*file_system};
 };
