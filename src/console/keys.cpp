@@ -229,6 +229,23 @@ bool inside_sequence(char introducer, std::uint8_t byte) {
   return byte >= 0x20 && byte <= 0x3F && byte != '$';
 }
 
+// Finds the linux console's ESC [ [ and one final byte, the second "[" at `at`.
+Sequence scan_linux_sequence(std::string_view bytes, std::size_t at, bool final) {
+  Sequence seq;
+  seq.introducer = '[';
+  if (at + 1 == bytes.size()) {
+    if (final) seq.state = Sequence::State::broken, seq.end = at + 1;
+    return seq;
+  }
+  const std::uint8_t last = byte_at(bytes, at + 1);
+  const bool ends = last >= 0x40 && last <= 0x7E;
+  seq.state = ends ? Sequence::State::complete : Sequence::State::broken;
+  seq.end = ends ? at + 2 : at + 1;
+  seq.parameters = bytes.substr(at, 1);
+  seq.final_byte = static_cast<char>(last);
+  return seq;
+}
+
 // Finds the control sequence whose introducer is at `at` (just after its ESC).
 Sequence scan_sequence(std::string_view bytes, std::size_t at, bool final) {
   Sequence seq;
@@ -238,19 +255,7 @@ Sequence scan_sequence(std::string_view bytes, std::size_t at, bool final) {
     if (final) seq.state = Sequence::State::bare, seq.end = i;
     return seq;
   }
-  if (seq.introducer == '[' && bytes[i] == '[') {  // the linux console's ESC [ [ A..E
-    if (i + 1 == bytes.size()) {
-      if (final) seq.state = Sequence::State::broken, seq.end = i + 1;
-      return seq;
-    }
-    const std::uint8_t last = byte_at(bytes, i + 1);
-    const bool ends = last >= 0x40 && last <= 0x7E;
-    seq.state = ends ? Sequence::State::complete : Sequence::State::broken;
-    seq.end = ends ? i + 2 : i + 1;
-    seq.parameters = bytes.substr(i, 1);
-    seq.final_byte = static_cast<char>(last);
-    return seq;
-  }
+  if (seq.introducer == '[' && bytes[i] == '[') return scan_linux_sequence(bytes, i, final);
   const std::size_t start = i;
   while (i < bytes.size() && inside_sequence(seq.introducer, byte_at(bytes, i))) ++i;
   if (i == bytes.size()) {
