@@ -1,0 +1,49 @@
+// The display as a pure function: from the frame last drawn and the screen model now,
+// the bytes that turn the one into the other on a terminal.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+
+namespace codemend {
+
+// The terminal's control strings, found once at start (terminfo, or plain ANSI).
+struct TerminalStrings {
+  std::function<std::string(int row, int column)> cursor_address;  // 0-based
+  std::function<std::string(int shape)> cursor_style;             // DECSCUSR style; may be empty
+  std::string clear;            // blank the whole terminal
+  std::string normal_attributes;
+  std::string hide_cursor;
+  std::string show_cursor;
+  std::string start_cursor_style;  // the cursor style the terminal had
+  std::string very_visible_cursor;  // when there is no style control: the insert-mode cursor
+  std::string margins_off;      // auto margins off and back on, for the bottom-right cell
+  std::string margins_on;
+  bool wrap_glitch = true;      // the cursor waits after the last column instead of wrapping
+  bool utf8 = true;             // glyphs as UTF-8, else "?" for every code outside 32..126
+};
+
+// What the terminal shows now, as far as the program has drawn it.
+struct Frame {
+  bool drawn = false;  // false until the first draw, and after anything that spoils it
+  int rows = 0;
+  int columns = 0;
+  std::vector<Cell> cells;
+  int cursor_row = 0;  // 1-based, as shown (never the pending-wrap column)
+  int cursor_column = 0;
+  bool cursor_visible = true;
+  CursorShape cursor_shape = CursorShape::start;
+};
+
+// The bytes that make the terminal of `rows` by `columns` show `screen`, clipped to that
+// size; `last` becomes the frame drawn.
+std::string render(Frame& last, const Screen& screen, int rows, int columns,
+                   const TerminalStrings& strings);
+
+// The text of one cell as the terminal shows it.
+void append_glyph(std::string& out, std::uint8_t code, bool utf8);
+
+}  // namespace codemend

@@ -1,0 +1,120 @@
+#include "console/signals.h"
+
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace codemend {
+namespace {
+
+volatile std::sig_atomic_t break_flag = 0;
+volatile std::sig_atomic_t redraw_flag = 0;
+volatile std::sig_atomic_t stop_flag = 0;
+
+// The terminal state as found, for the handlers; fixed before they are installed.
+int restore_fd = -1;
+termios saved_modes{};
+bool have_modes = false;
+char restore_bytes[64];
+std::size_t restore_length = 0;
+void (*raw_mode_hook)() = nullptr;
+
+constexpr std::array kHandledSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE,
+                                     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+std::array<struct sigaction, kHandledSignals.size()> saved_actions{};
+
+// Puts the terminal's modes and cursor back (async-signal-safe calls only).
+void restore_terminal_now() {
+  if (restore_fd < 0) return;
+  if (restore_length > 0) [[maybe_unused]] auto n = ::write(restore_fd, restore_bytes, restore_length);
+  if (have_modes) ::tcsetattr(restore_fd, TCSADRAIN, &saved_modes);
+}
+
+void on_break(int) { break_flag = 1; }
+void on_resize(int) { redraw_flag = 1; }
+void on_stop_request(int signal) { stop_flag = signal; }
+
+// Ctrl-Z: leave the terminal as the shell expects it, then really stop.
+void on_suspend(int) {
+  int saved_errno = errno;
+  restore_terminal_now();
+  std::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+  errno = saved_errno;
+}
+
+// Back from a stop: raw mode again, the handler again, and everything drawn again.
+void on_continue(int) {
+  int saved_errno = errno;
+  struct sigaction action{};
+  action.sa_handler = on_suspend;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTSTP, &action, nullptr);
+  if (raw_mode_hook) raw_mode_hook();
+  redraw_flag = 1;
+  errno = saved_errno;
+}
+
+// A fault: the terminal back to normal, then die of the same signal.
+void on_fatal(int signal) {
+  restore_terminal_now();
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// The handler of each signal.
+void (*handler_for(int signal))(int) {
+  switch (signal) {
+    case SIGINT: return on_break;
+    case SIGTERM:
+    case SIGHUP: return on_stop_request;
+    case SIGWINCH: return on_resize;
+    case SIGTSTP: return on_suspend;
+    case SIGCONT: return on_continue;
+    case SIGPIPE: return SIG_IGN;
+    default: return on_fatal;
+  }
+}
+
+}  // namespace
+
+void install_signal_handlers(const TerminalRestore& restore) {
+  restore_fd = restore.fd;
+  have_modes = restore.fd >= 0 && ::tcgetattr(restore.fd, &saved_modes) == 0;
+  restore_length = std::min(restore.bytes.size(), sizeof restore_bytes);
+  std::memcpy(restore_bytes, restore.bytes.data(), restore_length);
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+    struct sigaction action{};
+    action.sa_handler = handler_for(kHandledSignals[i]);
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a signal must wake a waiting read so the flag is seen at once.
+    ::sigaction(kHandledSignals[i], &action, &saved_actions[i]);
+  }
+}
+
+void restore_signal_handlers() {
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i)
+    ::sigaction(kHandledSignals[i], &saved_actions[i], nullptr);
+  restore_fd = -1;
+}
+
+bool take_break() {
+  bool was = break_flag != 0;
+  break_flag = 0;
+  return was;
+}
+
+bool take_redraw() {
+  bool was = redraw_flag != 0;
+  redraw_flag = 0;
+  return was;
+}
+
+int stop_signal() { return stop_flag; }
+
+void set_raw_mode_hook(void (*enter_raw_mode)()) { raw_mode_hook = enter_raw_mode; }
+
+}  // namespace codemend

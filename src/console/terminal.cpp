@@ -1,0 +1,251 @@
+// The terminal: raw mode through termios, drawing through its terminfo description.
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include "console/display.h"
+#include "console/signals.h"
+#include "console/terminfo.h"
+
+namespace codemend {
+namespace {
+
+// Writes all of `bytes` to `fd`, as far as the descriptor takes them.
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed terminal takes nothing more; the program goes on
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// A terminfo string capability, or "" when the terminal has none.
+std::string capability(const char* name) { return terminfo::string(name); }
+
+// The control strings of the terminal on `fd`, from terminfo, else plain ANSI.
+TerminalStrings terminal_strings(int fd, bool utf8) {
+  TerminalStrings s;
+  s.utf8 = utf8;
+  bool known = terminfo::load(fd);
+  std::string cup = known ? capability("cup") : "";
+  if (cup.empty()) {
+    s.cursor_address = [](int row, int column) {
+      return "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    };
+    s.cursor_style = [](int style) { return "\033[" + std::to_string(style) + " q"; };
+    s.clear = "\033[H\033[2J";
+    s.normal_attributes = "\033[m";
+    s.hide_cursor = "\033[?25l";
+    s.show_cursor = "\033[?25h";
+    s.start_cursor_style = "\033[0 q";
+    s.margins_off = "\033[?7l";
+    s.margins_on = "\033[?7h";
+    return s;
+  }
+  s.cursor_address = [cup](int row, int column) {
+    return terminfo::with_parameters(cup, row, column);
+  };
+  if (std::string style = capability("Ss"); !style.empty()) {
+    s.cursor_style = [style](int shape) {
+      return terminfo::with_parameters(style, shape);
+    };
+    s.start_cursor_style = capability("Se");
+  }
+  s.clear = capability("clear");
+  s.normal_attributes = capability("sgr0");
+  s.hide_cursor = capability("civis");
+  s.show_cursor = capability("cnorm");
+  s.very_visible_cursor = capability("cvvis");
+  s.margins_off = capability("rmam");
+  s.margins_on = capability("smam");
+  s.wrap_glitch = terminfo::flag("xenl");
+  return s;
+}
+
+// The terminal's key strings, with the keys they stand for.
+std::vector<KeyString> terminal_key_strings() {
+  struct Entry { const char* name; Key key; };
+  static const Entry entries[] = {
+      {"kf1", extended_key(59)},  {"kf2", extended_key(60)},  {"kf3", extended_key(61)},
+      {"kf4", extended_key(62)},  {"kf5", extended_key(63)},  {"kf6", extended_key(64)},
+      {"kf7", extended_key(65)},  {"kf8", extended_key(66)},  {"kf9", extended_key(67)},
+      {"kf10", extended_key(68)}, {"kf11", extended_key(scan::kF11)}, {"kf12", extended_key(scan::kF12)},
+      {"khome", extended_key(scan::kHome)}, {"kend", extended_key(scan::kEnd)},
+      {"kpp", extended_key(scan::kPgUp)},   {"knp", extended_key(scan::kPgDn)},
+      {"kich1", extended_key(scan::kIns)},  {"kdch1", extended_key(scan::kDel)},
+      {"kcuu1", extended_key(scan::kUp)},   {"kcud1", extended_key(scan::kDown)},
+      {"kcub1", extended_key(scan::kLeft)}, {"kcuf1", extended_key(scan::kRight)},
+      {"kcbt", extended_key(scan::kShiftTab)},
+  };
+  std::vector<KeyString> keys;
+  for (const auto& entry : entries)
+    if (std::string bytes = capability(entry.name); bytes.size() > 1) keys.push_back({bytes, entry.key});
+  return keys;
+}
+
+// The size of the terminal on `fd`; 25 by 80 when it says nothing.
+std::pair<int, int> terminal_size(int fd) {
+  winsize size{};
+  if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    return {size.ws_row, size.ws_col};
+  return {25, 80};
+}
+
+// The screen drawn on a terminal.
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(int fd, TerminalStrings strings, std::string keypad_off)
+      : fd_(fd), strings_(std::move(strings)), keypad_off_(std::move(keypad_off)) {}
+
+  void draw(const Screen& screen) override {
+    auto [rows, columns] = terminal_size(fd_);
+    write_all(fd_, render(last_, screen, rows, columns, strings_));
+  }
+  void redraw_all() override { last_.drawn = false; }
+  void beep() override { write_all(fd_, "\a"); }
+  void restore() override {
+    write_all(fd_, strings_.start_cursor_style + strings_.show_cursor + keypad_off_);
+  }
+
+ private:
+  int fd_;
+  TerminalStrings strings_;
+  std::string keypad_off_;
+  Frame last_;
+};
+
+// The terminal's keyboard in raw mode.
+class TerminalKeyboard : public ByteInput {
+ public:
+  explicit TerminalKeyboard(int fd) : fd_(fd) {}
+  int read(std::uint8_t* bytes, int size, int timeout_ms) override {
+    pollfd ready{fd_, POLLIN, 0};
+    int n = ::poll(&ready, 1, timeout_ms);
+    if (n <= 0) return 0;  // time out, or a signal to look at
+    ssize_t got = ::read(fd_, bytes, static_cast<std::size_t>(size));
+    if (got < 0) return (errno == EINTR || errno == EAGAIN) ? 0 : -1;
+    return got == 0 ? -1 : static_cast<int>(got);
+  }
+
+ private:
+  int fd_;
+};
+
+// Standard input redirected from a file or a pipe.
+class RedirectedInput : public ByteInput {
+ public:
+  int read(std::uint8_t* bytes, int size, int timeout_ms) override {
+    pollfd ready{0, POLLIN, 0};
+    if (::poll(&ready, 1, timeout_ms) <= 0) return 0;
+    ssize_t got = ::read(0, bytes, static_cast<std::size_t>(size));
+    if (got < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    return got == 0 ? -1 : static_cast<int>(got);
+  }
+};
+
+// The raw keyboard mode, kept where the continue handler can set it again.
+int raw_fd = -1;
+termios raw_modes{};
+
+// Enters raw mode (async-signal-safe: used after a stop too).
+void enter_raw_mode() {
+  if (raw_fd >= 0) ::tcsetattr(raw_fd, TCSADRAIN, &raw_modes);
+}
+
+// Raw mode: every key as it is typed, no echo, no signal keys, no translation.
+termios raw_from(const termios& normal) {
+  termios raw = normal;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+class Devices : public ConsoleDevices {
+ public:
+  explicit Devices(bool utf8) {
+    setup_.utf8 = utf8;
+    setup_.stdin_redirected = !::isatty(0);
+    setup_.stdout_redirected = !::isatty(1);
+    int screen_fd = find_screen();
+    auto [rows, columns] = terminal_size(screen_fd);
+    setup_.rows = rows;
+    setup_.columns = columns;
+    std::string keypad_on, keypad_off;
+    if (screen_fd >= 0) {
+      TerminalStrings strings = terminal_strings(screen_fd, utf8);
+      if (!setup_.stdin_redirected) {
+        setup_.key_strings = terminal_key_strings();
+        keypad_on = capability("smkx");
+        keypad_off = capability("rmkx");
+      }
+      std::string restore_bytes = strings.start_cursor_style + strings.show_cursor + keypad_off;
+      display_ = std::make_unique<TerminalDisplay>(screen_fd, std::move(strings), keypad_off);
+      setup_.display = display_.get();
+      // The way back is registered before the terminal is changed.
+      install_signal_handlers({setup_.stdin_redirected ? screen_fd : 0, restore_bytes});
+    } else {
+      install_signal_handlers({-1, ""});
+    }
+    if (setup_.stdin_redirected) {
+      input_ = std::make_unique<RedirectedInput>();
+    } else {
+      take_keyboard(keypad_on, screen_fd);
+      input_ = std::make_unique<TerminalKeyboard>(0);
+    }
+    setup_.input = input_.get();
+  }
+
+  ~Devices() override {
+    if (raw_fd >= 0) ::tcsetattr(raw_fd, TCSADRAIN, &normal_modes_);
+    raw_fd = -1;
+    set_raw_mode_hook(nullptr);
+    restore_signal_handlers();
+    if (tty_fd_ >= 0) ::close(tty_fd_);
+  }
+
+  ConsoleSetup setup() override { return setup_; }
+
+ private:
+  // The terminal the screen is drawn on: standard output, or the controlling terminal
+  // when only standard output is redirected; none when neither stream is the console.
+  int find_screen() {
+    if (!setup_.stdout_redirected) return 1;
+    if (setup_.stdin_redirected) return -1;
+    tty_fd_ = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    return tty_fd_;
+  }
+
+  // Raw mode on the keyboard, and the keypad sending its key strings.
+  void take_keyboard(const std::string& keypad_on, int screen_fd) {
+    if (::tcgetattr(0, &normal_modes_) != 0) return;
+    raw_modes = raw_from(normal_modes_);
+    raw_fd = 0;
+    set_raw_mode_hook(enter_raw_mode);
+    enter_raw_mode();
+    if (screen_fd >= 0) write_all(screen_fd, keypad_on);
+  }
+
+  ConsoleSetup setup_;
+  termios normal_modes_{};
+  int tty_fd_ = -1;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<ByteInput> input_;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevices> open_console_devices(bool utf8) { return std::make_unique<Devices>(utf8); }
+
+}  // namespace codemend

@@ -1,0 +1,87 @@
+#include "dialogue/driver.h"
+
+#include "console/program_end.h"
+#include "console/run_time_error.h"
+#include "dialogue/selection.h"
+#include "records/pass.h"
+
+namespace codemend {
+namespace {
+
+// The record number of each record in hand, at column 10 of the pass's row.
+auto progress_on(Console& console, int row) {
+  return [&console, row](std::int64_t record) {
+    console.move_cursor(row, 10);
+    console.write_number(static_cast<float>(record));
+  };
+}
+
+// Asks the not-found question until R or r (true) or Q or q (false); any other answer is
+// blanked and the question asked again in place.
+bool reenter_or_quit(Console& console) {
+  while (true) {
+    console.move_cursor(9, 10);
+    std::string answer = console.read_line("<R>enter or <Q>uit ? ");
+    if (answer == "Q" || answer == "q") return false;
+    if (answer == "R" || answer == "r") return true;
+    console.blank_cells(9, 31, answer.size());
+  }
+}
+
+// Runs one of the program's ends and gives the exit status it leads to.
+template <typename End>
+int finish(End end) {
+  try {
+    end();
+  } catch (const StopRequested& stop) {
+    return 128 + stop.signal;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void end_program() { throw OrderlyEnd{}; }
+
+std::string ask_data_path(Console& console, RecordFile& file) {
+  console.clear_screen();
+  while (true) {
+    console.move_cursor(5, 10);
+    std::string data_path = console.read_line("Enter drive/path of your PAF data files: ");
+    if (data_path.empty() || data_path.back() != '\\') data_path += '\\';
+    file.open_record_file(data_path + std::string(kIndividualFileName), kDataFileNumber,
+                          kIndividualLayout.record_length);
+    if (file.file_length() > 0) return data_path;
+    console.move_cursor(8, 10);
+    console.write_text("PAF data not found in ");
+    console.write_line(data_path);
+    if (!reenter_or_quit(console)) end_program();
+    console.clear_screen();
+    file.close_record_file();
+  }
+}
+
+int run_program(Console& console, FileSystem& file_system) {
+  RecordFile file(file_system);
+  auto close_files = [&file] { file.close_quietly(); };
+  int status = 0;
+  try {
+    std::string data_path = ask_data_path(console, file);
+    ReplacementSelection selection = select_replacements(console, file);
+    IndividualPass(file, selection, progress_on(console, kIndividualLayout.progress_row));
+    MarriagePass(file, data_path, selection, progress_on(console, kMarriageLayout.progress_row));
+    end_program();
+  } catch (const OrderlyEnd&) {
+  } catch (const RunTimeError& error) {
+    status = finish([&] { report_fatal_error(console, error, close_files); });
+  } catch (const BreakRequested&) {
+    status = finish([&] { end_on_break(console, close_files); });
+  } catch (const StopRequested& stop) {
+    status = 128 + stop.signal;
+  }
+  close_files();
+  console.restore_console();
+  return status;
+}
+
+}  // namespace codemend

@@ -1,0 +1,131 @@
+// The whole program run with standard input and output redirected: the dialogue's flows,
+// the ends, and what they leave in the files.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/process.h"
+
+namespace codemend::testing {
+namespace {
+
+const std::string kPathPrompt = "Enter drive/path of your PAF data files: ";
+const std::string kRetryPrompt = "<R>enter or <Q>uit ? ";
+
+// A record of `length` bytes, each byte its own position (mod 251), so moves show.
+std::string patterned_record(int length, int seed) {
+  std::string record(length, '\0');
+  for (int i = 0; i < length; ++i) record[i] = static_cast<char>((seed * 7 + i) % 251);
+  return record;
+}
+
+// Puts a code low byte first at a 1-based position.
+void put_code(std::string& record, int position, int code) {
+  record[position - 1] = static_cast<char>(code & 0xFF);
+  record[position] = static_cast<char>((code >> 8) & 0xFF);
+}
+
+int code_at(const std::string& bytes, std::size_t offset) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                   static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override { ::mkdir(dir.file("data").c_str(), 0755); }
+  std::string data(const std::string& name) { return dir.file("data/" + name); }
+  TempDir dir;
+};
+
+TEST_F(Program, MissingDataIsReportedAndQuitLeavesAnEmptyFile) {
+  for (const char* quit : {"Q", "q"}) {
+    ProcessResult result = run_redirected(dir.path(), std::string("data\r") + quit + "\r");
+    EXPECT_EQ(result.output, kPathPrompt + "data\r\nPAF data not found in data\\\r\n" + kRetryPrompt + quit + "\r\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(file_exists(data("indiv2.dat")));
+    EXPECT_EQ(read_file(data("indiv2.dat")), "");
+  }
+}
+
+TEST_F(Program, OtherAnswersAskAgainAndReenterAsksForThePathAgain) {
+  ProcessResult result = run_redirected(dir.path(), "data\rQuit\r\rr\rdata\\\rq\r");
+  EXPECT_EQ(result.output, kPathPrompt + "data\r\nPAF data not found in data\\\r\n" +
+                               kRetryPrompt + "Quit\r\n" + kRetryPrompt + "\r\n" + kRetryPrompt + "r\r\n" +
+                               kPathPrompt + "data\\\r\nPAF data not found in data\\\r\n" + kRetryPrompt + "q\r\n");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST_F(Program, UnusablePathsEndWithTheReportLine) {
+  struct Case { std::string path; std::string text; };
+  const Case cases[] = {
+      {"no\\such\\dir", "Path not found"},
+      {"C:\\PAF", "Device unavailable"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult result = run_redirected(dir.path(), c.path + "\r");
+    std::regex expected(std::regex_replace(kPathPrompt + c.path, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)") +
+                        "\r\n\r\n" + c.text + " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    EXPECT_TRUE(std::regex_match(result.output, expected)) << result.output;
+    EXPECT_EQ(result.exit_status, 0);
+  }
+  EXPECT_FALSE(file_exists(dir.file("no")));
+}
+
+TEST_F(Program, InputEndingDuringLineEntryIsInputPastEndOfFile) {
+  ProcessResult result = run_redirected(dir.path(), "dat");
+  EXPECT_NE(result.output.find("\r\nInput past end of file in module CODEMEND at address "), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST_F(Program, ACompleteRunRewritesBothFiles) {
+  std::string individual = patterned_record(92, 1);  // the header record, never touched
+  for (int n = 2; n <= 4; ++n) {
+    std::string record = patterned_record(92, n);
+    for (int group = 0; group < 4; ++group) {
+      put_code(record, 20 + 12 * group, 12);  // level 3
+      put_code(record, 22 + 12 * group, n == 3 ? 12 : 5);  // level 4
+    }
+    individual += record;
+  }
+  individual += "partial";
+  std::string marriage = patterned_record(28, 9);
+  std::string record = patterned_record(28, 10);
+  put_code(record, 15, 5);
+  put_code(record, 17, 12);
+  marriage += record;
+  write_file(data("indiv2.dat"), individual);
+  write_file(data("marr2.dat"), marriage);
+
+  ProcessResult result = run_redirected(dir.path(), "data\rx412,34\r5,-1\r0,0\rzC");
+  EXPECT_EQ(result.exit_status, 0);
+  std::string after = read_file(data("indiv2.dat"));
+  ASSERT_EQ(after.size(), individual.size());
+  std::string expected = individual;
+  for (int n = 2; n <= 4; ++n)
+    for (int group = 0; group < 4; ++group)
+      put_code(expected, (n - 1) * 92 + 22 + 12 * group, n == 3 ? 34 : -1);
+  EXPECT_EQ(after, expected);
+  std::string married = read_file(data("marr2.dat"));
+  EXPECT_EQ(code_at(married, 28 + 14), 5);   // level 3 left alone
+  EXPECT_EQ(code_at(married, 28 + 16), 34);  // level 4 replaced
+  EXPECT_NE(result.output.find("You have made the above selections. \r\n"), std::string::npos);
+}
+
+TEST_F(Program, QuitAtTheConfirmationLeavesBothFilesAsTheyWere) {
+  std::string individual = patterned_record(92, 1) + patterned_record(92, 2);
+  put_code(individual, 92 + 22, 12);
+  std::string marriage = patterned_record(28, 1) + patterned_record(28, 2);
+  write_file(data("indiv2.dat"), individual);
+  write_file(data("marr2.dat"), marriage);
+  ProcessResult result = run_redirected(dir.path(), "data\r412,34\r0,0\rQ");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(read_file(data("indiv2.dat")), individual);
+  EXPECT_EQ(read_file(data("marr2.dat")), marriage);
+}
+
+}  // namespace
+}  // namespace codemend::testing

@@ -1,0 +1,157 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace codemend::testing {
+namespace {
+
+// Quotes a word for the shell.
+std::string quoted(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell command and returns its standard output.
+std::string shell_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "codemend-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+ProcessResult run_redirected(const std::string& directory, const std::string& input) {
+  TempDir io;
+  write_file(io.file("in"), input);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();  // no controlling terminal: the screen lives in memory only
+    int in = ::open(io.file("in").c_str(), O_RDONLY);
+    int out = ::open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::execl(CODEMEND_BINARY, CODEMEND_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ProcessResult result;
+  result.output = read_file(io.file("out"));
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TmuxScreen::TmuxScreen(const std::string& directory, const std::string& command, int columns, int rows) {
+  static std::atomic<int> serial{0};
+  socket_ = "codemend-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  // The options come before the session, so a program that ends at once still leaves its screen.
+  tmux("-f /dev/null start-server \\; set -g remain-on-exit on \\; set -g remain-on-exit-format '' "
+       "\\; set -g status off \\; set -g default-terminal tmux-256color \\; new-session -d -x " +
+       std::to_string(columns) + " -y " + std::to_string(rows) + " -c " + quoted(directory) + " " +
+       quoted(command + "; echo $? > " + status_file() + "; exec sleep 120"));
+}
+
+// Where the pane's shell leaves the program's exit status; the pane itself stays as the
+// program left it, with the shell silent.
+std::string TmuxScreen::status_file() const { return status_dir_.file("status"); }
+
+TmuxScreen::~TmuxScreen() { tmux("kill-server"); }
+
+std::string TmuxScreen::tmux(const std::string& arguments) {
+  return shell_output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+}
+
+void TmuxScreen::send_keys(const std::vector<std::string>& keys) {
+  std::string words;
+  for (const auto& key : keys) words += " " + quoted(key);
+  tmux("send-keys -t 0" + words);
+}
+
+void TmuxScreen::send_text(const std::string& text) { tmux("send-keys -t 0 -l " + quoted(text)); }
+
+std::vector<std::string> TmuxScreen::lines() {
+  std::vector<std::string> rows;
+  // Cleared cells and written blanks look alike to a user: rows are compared without
+  // their trailing blanks.
+  std::istringstream pane(tmux("capture-pane -p -t 0"));
+  for (std::string line; std::getline(pane, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::string TmuxScreen::row(int row) {
+  auto all = lines();
+  return row >= 1 && row <= static_cast<int>(all.size()) ? all[row - 1] : "";
+}
+
+TmuxScreen::Cursor TmuxScreen::cursor() {
+  std::istringstream fields(tmux("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'"));
+  Cursor cursor{};
+  fields >> cursor.row >> cursor.column >> cursor.visible;
+  cursor.row += 1;
+  cursor.column += 1;
+  return cursor;
+}
+
+bool TmuxScreen::wait_for_text(const std::string& text, std::chrono::milliseconds limit) {
+  return wait_until([&](TmuxScreen& screen) {
+    for (const auto& line : screen.lines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }, limit);
+}
+
+bool TmuxScreen::ended() { return !read_file(status_file()).empty(); }
+
+int TmuxScreen::exit_status() {
+  std::string status = read_file(status_file());
+  return status.empty() ? -1 : std::atoi(status.c_str());
+}
+
+}  // namespace codemend::testing

@@ -1,0 +1,76 @@
+// Test support: the built program run as a process, and a private tmux server as its terminal.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace codemend::testing {
+
+// A fresh directory under the system's temporary folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+struct ProcessResult {
+  std::string output;  // standard output
+  int exit_status = -1;  // the exit code, or 128 + signal
+};
+
+// Runs the program in `directory` with `input` as its standard input and its standard
+// output captured (both redirected), with no controlling terminal.
+ProcessResult run_redirected(const std::string& directory, const std::string& input);
+
+// The program in a tmux pane of 80 by 25 on a private server.
+class TmuxScreen {
+ public:
+  // Starts `command` (run by the shell) in `directory`.
+  TmuxScreen(const std::string& directory, const std::string& command, int columns = 80, int rows = 25);
+  ~TmuxScreen();
+
+  void send_keys(const std::vector<std::string>& keys);  // tmux key names
+  void send_text(const std::string& text);               // literal text
+  std::vector<std::string> lines();                      // the pane, a row a string, no trailing blanks
+  std::string row(int row);                              // 1-based
+  struct Cursor { int row; int column; bool visible; };
+  Cursor cursor();
+  // Waits until `predicate` holds of the screen, or the time runs out; returns whether it held.
+  template <typename Predicate>
+  bool wait_until(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  bool wait_for_text(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // True once the program has ended (the pane's process is dead).
+  bool ended();
+  int exit_status();
+
+ private:
+  std::string tmux(const std::string& arguments);
+  std::string status_file() const;
+  TempDir status_dir_;
+  std::string socket_;
+};
+
+template <typename Predicate>
+bool TmuxScreen::wait_until(Predicate predicate, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (predicate(*this)) return true;
+    struct timespec pause{0, 20'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return predicate(*this);
+}
+
+}  // namespace codemend::testing

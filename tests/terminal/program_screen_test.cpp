@@ -1,0 +1,136 @@
+// The program on a real terminal: tmux at 80 by 25, typed at with send-keys, read back
+// cell for cell with capture-pane, with the cursor's place and visibility.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+
+namespace codemend::testing {
+namespace {
+
+// A row as captured: `text` from `column`, without trailing blanks.
+std::string row_with(int column, const std::string& text) {
+  std::string row = std::string(column - 1, ' ') + text;
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+bool blank(const std::string& row) { return row.empty(); }
+
+class ProgramScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(std::system((std::string(CODEMEND_BUILD_DIR) + "/write_sample_data " + dir.file("data") +
+                           " >/dev/null").c_str()),
+              0);
+  }
+  // Waits until row `row` reads exactly `text`.
+  bool row_becomes(TmuxScreen& screen, int row, const std::string& text) {
+    return screen.wait_until([&](TmuxScreen& s) { return s.row(row) == text; });
+  }
+  TempDir dir;
+};
+
+TEST_F(ProgramScreen, ACompleteRunShowsEveryScreenInPlace) {
+  TmuxScreen screen(dir.path(), CODEMEND_BINARY);
+  const std::string prompt = "Enter drive/path of your PAF data files: ";
+  ASSERT_TRUE(row_becomes(screen, 5, row_with(10, prompt))) << screen.row(5);
+  for (int row : {1, 2, 3, 4, 6, 24, 25}) EXPECT_TRUE(blank(screen.row(row))) << row;
+  auto cursor = screen.cursor();
+  EXPECT_EQ(cursor.row, 5);
+  EXPECT_EQ(cursor.column, 51);
+  EXPECT_TRUE(cursor.visible);
+
+  screen.send_text("data");
+  screen.send_keys({"Enter"});
+  const std::string level = "Change Names in Level <3> or Level <4> ? ";
+  ASSERT_TRUE(row_becomes(screen, 5, row_with(10, level))) << screen.row(5);
+  EXPECT_FALSE(screen.cursor().visible);
+  screen.send_keys({"x", "F1", "Up", "Escape", "C-c"});  // dropped without a trace
+  screen.send_keys({"4"});
+  ASSERT_TRUE(row_becomes(screen, 5, row_with(10, "Enter name code to be replaced and name code desired")));
+  EXPECT_EQ(screen.row(6), row_with(10, "separated by a comma.  You may enter up to 5 pairs."));
+  EXPECT_EQ(screen.row(7), row_with(10, "If less than 5 then enter 0,0 "));
+  ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "? ")));
+  EXPECT_EQ(screen.cursor().row, 9);
+  EXPECT_EQ(screen.cursor().column, 12);
+
+  screen.send_text("12,34");
+  screen.send_keys({"Enter"});
+  screen.send_text("5");
+  screen.send_keys({"Enter"});  // one number: asked again
+  ASSERT_TRUE(row_becomes(screen, 13, row_with(1, "? ")));
+  EXPECT_EQ(screen.row(10), row_with(10, "? 5"));
+  EXPECT_TRUE(blank(screen.row(11)));
+  EXPECT_EQ(screen.row(12), row_with(1, "Redo from start"));
+  screen.send_text("0,0");
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(row_becomes(screen, 15, row_with(10, "You have made the above selections. ")));
+  EXPECT_TRUE(blank(screen.row(14)));
+  EXPECT_EQ(screen.row(16), row_with(10, "<C>ontinue or <Q>uit ? "));
+  screen.send_keys({"C"});
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  EXPECT_EQ(screen.exit_status(), 0);
+  EXPECT_EQ(screen.row(18), row_with(10, " 41 "));
+  EXPECT_EQ(screen.row(19), row_with(10, " 25 "));
+  EXPECT_EQ(screen.row(16), row_with(10, "<C>ontinue or <Q>uit ? ")) << "the screen stays as it was left";
+  EXPECT_TRUE(screen.cursor().visible);
+}
+
+TEST_F(ProgramScreen, MissingDataThenQuitLeavesTheScreenAsItWas) {
+  ::mkdir(dir.file("empty").c_str(), 0755);
+  TmuxScreen screen(dir.path(), CODEMEND_BINARY);
+  ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
+  screen.send_text("empty");
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "<R>enter or <Q>uit ? ")));
+  EXPECT_EQ(screen.row(8), row_with(10, "PAF data not found in empty\\"));
+  screen.send_text("x");
+  screen.send_keys({"Enter"});  // asked again in place, the answer blanked
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.cursor().row == 9 && s.cursor().column == 31; }));
+  EXPECT_EQ(screen.row(9), row_with(10, "<R>enter or <Q>uit ? "));
+  screen.send_keys({"q", "Enter"});
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  EXPECT_EQ(screen.exit_status(), 0);
+  EXPECT_EQ(screen.row(5), row_with(10, "Enter drive/path of your PAF data files: empty"));
+  EXPECT_EQ(screen.row(9), row_with(10, "<R>enter or <Q>uit ? q"));
+}
+
+TEST_F(ProgramScreen, AFatalErrorShowsTheReportAndWaitsForOneKey) {
+  TmuxScreen screen(dir.path(), CODEMEND_BINARY);
+  ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
+  screen.send_text("no\\such");
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
+  EXPECT_EQ(screen.row(6), row_with(1, ""));
+  EXPECT_EQ(screen.row(7).substr(0, 44), "Path not found in module CODEMEND at address");
+  EXPECT_TRUE(blank(screen.row(8)));
+  EXPECT_EQ(screen.row(9), row_with(1, "Hit any key to return to system"));
+  screen.send_keys({"a"});  // typed during the pause: lost
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(screen.ended());
+  screen.send_keys({"b"});
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  EXPECT_EQ(screen.exit_status(), 0);
+}
+
+TEST_F(ProgramScreen, CtrlCDuringLineEntryIsTheBreakEnd) {
+  TmuxScreen screen(dir.path(), CODEMEND_BINARY);
+  ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
+  screen.send_text("dat");
+  screen.send_keys({"C-c"});
+  ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
+  EXPECT_EQ(screen.row(5), row_with(10, "Enter drive/path of your PAF data files: dat*Break*"));
+  EXPECT_EQ(screen.row(6), row_with(1, "Hit any key to return to system"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  EXPECT_EQ(screen.exit_status(), 0);
+}
+
+}  // namespace
+}  // namespace codemend::testing
