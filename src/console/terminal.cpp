@@ -73,22 +73,9 @@ TerminalStrings terminal_strings(int fd, bool utf8) {
 
 // The terminal's key strings, with the keys they stand for.
 std::vector<KeyString> terminal_key_strings() {
-  struct Entry { const char* name; Key key; };
-  static const Entry entries[] = {
-      {"kf1", extended_key(59)},  {"kf2", extended_key(60)},  {"kf3", extended_key(61)},
-      {"kf4", extended_key(62)},  {"kf5", extended_key(63)},  {"kf6", extended_key(64)},
-      {"kf7", extended_key(65)},  {"kf8", extended_key(66)},  {"kf9", extended_key(67)},
-      {"kf10", extended_key(68)}, {"kf11", extended_key(scan::kF11)}, {"kf12", extended_key(scan::kF12)},
-      {"khome", extended_key(scan::kHome)}, {"kend", extended_key(scan::kEnd)},
-      {"kpp", extended_key(scan::kPgUp)},   {"knp", extended_key(scan::kPgDn)},
-      {"kich1", extended_key(scan::kIns)},  {"kdch1", extended_key(scan::kDel)},
-      {"kcuu1", extended_key(scan::kUp)},   {"kcud1", extended_key(scan::kDown)},
-      {"kcub1", extended_key(scan::kLeft)}, {"kcuf1", extended_key(scan::kRight)},
-      {"kcbt", extended_key(scan::kShiftTab)},
-  };
   std::vector<KeyString> keys;
-  for (const auto& entry : entries)
-    if (std::string bytes = capability(entry.name); bytes.size() > 1) keys.push_back({bytes, entry.key});
+  for (const auto& entry : key_capabilities())
+    if (std::string bytes = capability(entry.name); !bytes.empty()) keys.push_back({bytes, entry.key});
   return keys;
 }
 

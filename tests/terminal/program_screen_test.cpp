@@ -100,6 +100,28 @@ TEST_F(ProgramScreen, MissingDataThenQuitLeavesTheScreenAsItWas) {
   EXPECT_EQ(screen.row(9), row_with(10, "<R>enter or <Q>uit ? q"));
 }
 
+TEST_F(ProgramScreen, ALongPathStartsOnRowNineUnderTheQuestionAndReenterClears) {
+  const std::string name(50, 'd');
+  ::mkdir(dir.file(name).c_str(), 0755);
+  TmuxScreen screen(dir.path(), CODEMEND_BINARY);
+  ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
+  screen.send_text(name);
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(screen.wait_for_text("<R>enter"));
+  EXPECT_EQ(screen.row(8), row_with(10, "PAF data not found in"));
+  const std::string path = name + "\\";
+  EXPECT_EQ(screen.row(9), path.substr(0, 9) + "<R>enter or <Q>uit ? " + path.substr(30));
+  EXPECT_EQ(screen.cursor().row, 9);
+  EXPECT_EQ(screen.cursor().column, 31);
+  screen.send_keys({"r", "Enter"});
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(9).empty(); }));
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 5) EXPECT_TRUE(blank(screen.row(row))) << row;
+  }
+  EXPECT_EQ(screen.row(5), row_with(10, "Enter drive/path of your PAF data files:"));
+  EXPECT_EQ(screen.cursor().column, 51);
+}
+
 TEST_F(ProgramScreen, AFatalErrorShowsTheReportAndWaitsForOneKey) {
   TmuxScreen screen(dir.path(), CODEMEND_BINARY);
   ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
