@@ -116,7 +116,8 @@ TEST_F(ProgramScreen, ALongPathStartsOnRowNineUnderTheQuestionAndReenterClears) 
   screen.send_keys({"r", "Enter"});
   ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(9).empty(); }));
   for (int row = 1; row <= 25; ++row) {
-    if (row != 5) EXPECT_TRUE(blank(screen.row(row))) << row;
+    if (row == 5) continue;
+    EXPECT_TRUE(blank(screen.row(row))) << row;
   }
   EXPECT_EQ(screen.row(5), row_with(10, "Enter drive/path of your PAF data files:"));
   EXPECT_EQ(screen.cursor().column, 51);
