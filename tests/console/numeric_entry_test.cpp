@@ -312,18 +312,20 @@ TEST(DecimalProcedure, EdgesOfTheDoubleRange) {
       {179769313486231580, 291, dbl_max},  // just below 2^1024 - 2^970
       {179769313486231581, 291, std::nullopt},
       {999999999999999999, 314, std::nullopt},
-      {999999999999999999, 5000, std::nullopt},
+      {999999999999999999, 512, std::nullopt},  // 512 has no octal digit below 8^3
       {222507385850720138, -325, std::numeric_limits<double>::min()},
       {494065645841246544, -341, dbl_tiny},
       {247032822920623272, -341, 0.0},  // just below half the smallest subnormal
       {247032822920623273, -341, dbl_tiny},
       {100000000000000000, -346, 0.0},
-      {100000000000000000, -5000, 0.0},
+      {100000000000000000, -512, 0.0},
       {0, 100, 0.0},
       {123456789012345678, 0, 123456789012345678.0},
       // Each step's rounding shows: a correctly rounded conversion ends one unit lower.
       {316197040142698540, 267, 0x1.102d61f43ee26p+945},
       {101746991288122920, -54, 0x1.14fb4dd1c8adap-123},
+      // M × 100 is exact in 67 bits and halfway at 64; to even is a double tie, rounded down.
+      {740000000000009257, 2, 0x1.00bd33fb98bd8p+66},
   };
   for (const auto& c : cases) EXPECT_EQ(decimal_value(c.m, c.x), c.value) << c.m << "E" << c.x;
 }
