@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -139,6 +142,75 @@ TEST_F(ProgramScreen, AFatalErrorShowsTheReportAndWaitsForOneKey) {
   screen.send_keys({"b"});
   ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
   EXPECT_EQ(screen.exit_status(), 0);
+}
+
+// The names of the files held open by the programs running in `directory`.
+std::string open_files_in(const std::string& directory) {
+  std::string names;
+  FILE* pids = ::popen("pgrep -x codemend", "r");
+  char pid[32];
+  while (pids && std::fgets(pid, sizeof pid, pids)) {
+    std::string proc = "/proc/" + std::string(pid, std::strcspn(pid, "\n"));
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(proc + "/cwd", ignored) != directory) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", ignored))
+      names += std::filesystem::read_symlink(entry.path(), ignored).string() + "\n";
+  }
+  if (pids) ::pclose(pids);
+  return names;
+}
+
+TEST_F(ProgramScreen, OverflowInThePassIsReportedWithTheFilesAlreadyClosed) {
+  std::string before = read_file(dir.file("data/indiv2.dat"));
+  TmuxScreen screen(dir.path(), CODEMEND_BINARY);
+  ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
+  screen.send_text("data");
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(screen.wait_for_text("Change Names"));
+  screen.send_keys({"4"});
+  ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "? ")));
+  screen.send_text("12,40000");
+  screen.send_keys({"Enter"});
+  screen.send_text("0,0");
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(screen.wait_for_text("<C>ontinue"));
+  screen.send_keys({"c"});
+  ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
+  EXPECT_EQ(screen.row(20).substr(0, 38), "Overflow in module CODEMEND at address");
+  EXPECT_EQ(screen.row(18), row_with(10, " 2 ")) << "record 2 holds the first code 12";
+  EXPECT_NE(open_files_in(dir.path()), "") << "the program is still running";
+  EXPECT_EQ(open_files_in(dir.path()).find("indiv2.dat"), std::string::npos);
+  EXPECT_EQ(read_file(dir.file("data/indiv2.dat")), before) << "the failing record is not written";
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  screen.send_keys({"Enter"});
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+}
+
+TEST_F(ProgramScreen, WithOneStreamRedirectedThereIsNoClosingPrompt) {
+  write_file(dir.file("script"), "no\\such\r");
+  struct Case { std::string command; std::string report_file; };
+  const Case cases[] = {
+      {std::string(CODEMEND_BINARY) + " > out", "out"},  // the screen on the terminal, the report in out
+      {std::string(CODEMEND_BINARY) + " < script", ""},  // keys from the script, the report on the screen
+  };
+  for (const auto& c : cases) {
+    TmuxScreen screen(dir.path(), c.command);
+    if (c.report_file.empty()) {
+      ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+      EXPECT_EQ(screen.row(7).substr(0, 44), "Path not found in module CODEMEND at address");
+      EXPECT_FALSE(screen.wait_for_text("Hit any key", std::chrono::milliseconds(0)));
+    } else {
+      // The prompt went to the file; the screen shows only the echo of the typing.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      screen.send_text("no\\such");
+      screen.send_keys({"Enter"});
+      ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+      std::string report = read_file(dir.file(c.report_file));
+      EXPECT_NE(report.find("\r\nPath not found in module CODEMEND at address "), std::string::npos) << report;
+      EXPECT_EQ(report.find("Hit any key"), std::string::npos);
+    }
+    EXPECT_EQ(screen.exit_status(), 0);
+  }
 }
 
 TEST_F(ProgramScreen, CtrlCDuringLineEntryIsTheBreakEnd) {
