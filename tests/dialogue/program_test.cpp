@@ -50,6 +50,12 @@ TEST_F(Program, MissingDataIsReportedAndQuitLeavesAnEmptyFile) {
   }
 }
 
+TEST_F(Program, RedirectedOutputGetsTheLineFromTheEntryPositionThenTheWholeLine) {
+  // Ctrl-K is Home: Enter comes at position 0, so the whole line goes out twice.
+  ProcessResult result = run_redirected(dir.path(), "data\x0b\rq\r");
+  EXPECT_EQ(result.output.substr(0, kPathPrompt.size() + 10), kPathPrompt + "datadata\r\n");
+}
+
 TEST_F(Program, OtherAnswersAskAgainAndReenterAsksForThePathAgain) {
   ProcessResult result = run_redirected(dir.path(), "data\rQuit\r\rr\rdata\\\rq\r");
   EXPECT_EQ(result.output, kPathPrompt + "data\r\nPAF data not found in data\\\r\n" +
