@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja
 SAMPLE_DIR ?= sample
 
-.PHONY: all configure test test-plain test-sanitize run clean
+.PHONY: all configure test test-plain test-sanitize run clean install
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,3 +33,8 @@ run: all
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
+
+# Installs the program and its manual page; PREFIX=/some/where to choose the place.
+PREFIX ?= /usr/local
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
