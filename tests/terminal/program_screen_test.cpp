@@ -126,6 +126,30 @@ TEST_F(ProgramScreen, ALongPathStartsOnRowNineUnderTheQuestionAndReenterClears) 
   EXPECT_EQ(screen.cursor().column, 51);
 }
 
+TEST_F(ProgramScreen, TheLineEditorOnARealTerminal) {
+  TmuxScreen screen(dir.path(), CODEMEND_BINARY);
+  ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
+  screen.send_text("abc");
+  screen.send_keys({"Home", "Right", "IC"});
+  screen.send_text("X");
+  screen.send_keys({"Left"});
+  screen.send_text("Y\u00e9\u2591");  // é and ░ are code page 437 characters, typed as UTF-8
+  ASSERT_TRUE(row_becomes(screen, 5, row_with(10, "Enter drive/path of your PAF data files: aY\u00e9\u2591")));
+  screen.send_keys({"C-t"});
+  ASSERT_TRUE(row_becomes(screen, 25, "1       2       3       4       5       6       7       8       9       10"));
+  screen.send_keys({"C-t"});
+  ASSERT_TRUE(row_becomes(screen, 25, ""));
+  screen.send_keys({"Escape"});  // alone: erases the line once the short wait has passed
+  ASSERT_TRUE(row_becomes(screen, 5, row_with(10, "Enter drive/path of your PAF data files:")));
+  EXPECT_EQ(screen.cursor().column, 51);
+  screen.send_text(std::string(40, 'w'));  // runs past column 80 onto row 6
+  ASSERT_TRUE(row_becomes(screen, 6, std::string(10, 'w')));
+  EXPECT_EQ(screen.cursor().row, 6);
+  EXPECT_EQ(screen.cursor().column, 11);
+  screen.send_keys({"C-c"});
+  ASSERT_TRUE(row_becomes(screen, 6, std::string(10, 'w') + "*Break*"));
+}
+
 TEST_F(ProgramScreen, AFatalErrorShowsTheReportAndWaitsForOneKey) {
   TmuxScreen screen(dir.path(), CODEMEND_BINARY);
   ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
