@@ -33,7 +33,7 @@ test-sanitize: $(SAN_BUILD)/build.ninja
 
 test-fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
 
 run: all
 	$(BUILD)/write_sample_data $(SAMPLE_DIR)

@@ -10,9 +10,11 @@
 // them; any other byte is the character key of that code. Enter is pressed at the end.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "console/line_editor.h"
@@ -42,8 +44,10 @@ bool never_stored(std::uint8_t code) {
 }
 
 // Stops the run when the editor has broken a promise.
-void check(bool holds) {
-  if (!holds) std::abort();
+void check(bool holds, std::source_location where = std::source_location::current()) {
+  if (holds) return;
+  std::fprintf(stderr, "check failed at line %u\n", static_cast<unsigned>(where.line()));
+  std::abort();
 }
 
 // A keyboard that plays the decoded script: each key after a wait, or already waiting.

@@ -6,16 +6,21 @@
 // on, never a file's length, its first record or its final partial record.
 //
 // Input: byte 0 chooses the standard output (bit 0: redirected; else the screen, held in
-// memory), the screen size (bits 1-2) and the data set (bits 3-4). The rest is standard input.
+// memory), the screen size (bits 1-2) and the data set (bits 3-4). Byte 1 chooses a file
+// system call to fail (bits 0-2: none, or which kind; bits 3-4: the errno; bits 5-7: which
+// call of that kind). The rest is standard input.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +45,10 @@ struct ScreenSize {
 constexpr ScreenSize kSizes[] = {{25, 80}, {25, 40}, {50, 80}, {20, 10}};
 
 // Stops the run when the program has broken a promise.
-void check(bool holds) {
-  if (!holds) std::abort();
+void check(bool holds, std::source_location where = std::source_location::current()) {
+  if (holds) return;
+  std::fprintf(stderr, "check failed at line %u\n", static_cast<unsigned>(where.line()));
+  std::abort();
 }
 
 // Whether the selection has been confirmed: the C or c taken at the confirmation question.
@@ -166,6 +173,24 @@ void add_data(FakeFileSystem& files, int variant) {
   }
 }
 
+using codemend::testing::Call;
+constexpr Call kCalls[] = {Call::kOpen,  Call::kPread, Call::kPwrite,       Call::kFstat,
+                           Call::kFsync, Call::kClose, Call::kListDirectory};
+constexpr int kLastFailingCall = 8;
+
+// Makes one call of the file system fail, as byte 1 of the input says.
+void add_fault(FakeFileSystem& files, std::uint8_t choice) {
+  constexpr int kErrors[] = {EIO, ENOSPC, EACCES, EROFS};
+  if ((choice & 7) == 0) return;
+  files.fail(kCalls[(choice & 7) - 1], (choice >> 5) + 1, kErrors[(choice >> 3) & 3]);
+}
+
+// Takes the fault away once the run is over, so that looking at the files afterwards works.
+void clear_faults(FakeFileSystem& files) {
+  for (Call call : kCalls)
+    for (int nth = 1; nth <= kLastFailingCall; ++nth) files.fail(call, nth, 0);
+}
+
 // Whether a byte of a data file is one the passes may rewrite: a code field of record 2 on.
 bool rewritable(const codemend::RecordLayout& layout, std::size_t offset, std::size_t whole_records) {
   std::size_t record = offset / static_cast<std::size_t>(layout.record_length) + 1;
@@ -189,10 +214,10 @@ void check_rewritten(const std::vector<std::byte>& before, const std::vector<std
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const bool output_redirected = data[0] & 1;
   const ScreenSize screen_size = kSizes[(data[0] >> 1) & 3];
-  std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   RunState state;
   GuardedFileSystem files(state);
@@ -200,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, std::vector<std::byte>> before;
   for (const std::string& name : {kIndividualName, kMarriageName})
     if (const auto* file = files.file(name)) before[name] = file->bytes;
+  add_fault(files, data[1]);
 
   check(::ftruncate(output_file(), 0) == 0 && ::lseek(output_file(), 0, SEEK_SET) == 0);
   FuzzInput keyboard(input, state, output_redirected);
@@ -219,6 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(status == 0);
   check(files.open_handles() == 0);
+  clear_faults(files);
   for (const auto& [name, bytes] : before) {
     const auto& after = files.file(name)->bytes;
     if (!state.confirmed) {
