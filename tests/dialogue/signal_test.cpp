@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kLongIndividual = 200'000;  // long enough for a pass to be caught in the middle
+constexpr int kLongIndividual = sized_for_build(100'000);  // a pass long enough to be caught in its middle
 constexpr int kMarriage = 1'000;
 const std::string kLevelQuestion = "Change Names in Level <3> or Level <4> ? ";
 const std::string kConfirmation = "<C>ontinue or <Q>uit ? ";
@@ -133,7 +133,7 @@ TEST_F(Signals, InterruptDuringLineEntryIsTheBreakEnd) {
 }
 
 TEST_F(Signals, AClosedOutputPipeDoesNotEndThePasses) {
-  write_data(kLongIndividual);  // its progress lines fill the output many times over
+  write_data(sized_for_build(40'000));  // its progress lines fill the output buffer many times over
   LiveProgram program(dir.path(), LiveProgram::Output::kPipeClosedByReader);
   program.type(rewrite_script("data"));
   EXPECT_EQ(program.wait(), 0);

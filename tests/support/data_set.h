@@ -7,6 +7,16 @@
 
 namespace codemend::testing {
 
+// A record count for a test that needs a pass of some length: smaller under the sanitizers,
+// whose program runs many times slower, so that the run stays short.
+constexpr int sized_for_build(int records) {
+#if defined(__SANITIZE_ADDRESS__)
+  return records / 4;
+#else
+  return records;
+#endif
+}
+
 // The script of a run over `directory` (relative): level 4, the pair 12 -> 34, confirmed.
 std::string rewrite_script(const std::string& directory);
 
