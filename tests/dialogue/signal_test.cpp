@@ -1,10 +1,8 @@
 // Signals sent to the running program, redirected both ways: the terminating ones stop it
 // between two records, the interrupt is the break only during line entry, and a closed
 // output pipe does not end a pass.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,15 +20,6 @@ constexpr int kLongIndividual = sized_for_build(100'000);  // a pass long enough
 constexpr int kMarriage = 1'000;
 const std::string kLevelQuestion = "Change Names in Level <3> or Level <4> ? ";
 const std::string kConfirmation = "<C>ontinue or <Q>uit ? ";
-
-// The level-4 code of the first group of record 2, as the file holds it now.
-int first_code(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  unsigned char low = 0;
-  [[maybe_unused]] auto got = ::pread(fd, &low, 1, 92 + 21);
-  ::close(fd);
-  return low;
-}
 
 class Signals : public ::testing::Test {
  protected:
@@ -51,7 +40,7 @@ class Signals : public ::testing::Test {
   void start_pass(LiveProgram& program) {
     program.type("C");
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (first_code(dir.file("data/indiv2.dat")) != 34 && std::chrono::steady_clock::now() < deadline)
+    while (!individual_pass_begun(dir.file("data")) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(1ms);
   }
   TempDir dir;

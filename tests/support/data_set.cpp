@@ -1,5 +1,8 @@
 #include "support/data_set.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <vector>
 
@@ -63,6 +66,14 @@ std::string rewrite_script(const std::string& directory) { return directory + "\
 void write_data_set(const std::string& directory, int individual_records, int marriage_records) {
   write_layout(directory, kIndividual, individual_records);
   write_layout(directory, kMarriage, marriage_records);
+}
+
+bool individual_pass_begun(const std::string& directory) {
+  int fd = ::open((directory + "/" + kIndividual.name).c_str(), O_RDONLY | O_CLOEXEC);
+  char code = 0;
+  [[maybe_unused]] auto got = ::pread(fd, &code, 1, kIndividual.length + kIndividual.positions[0] - 1);
+  ::close(fd);
+  return code == 34;
 }
 
 DataSetState inspect_data_set(const std::string& directory, int individual_records, int marriage_records) {

@@ -45,6 +45,9 @@ struct DataSetState {
   bool untouched() const;  // no record rewritten
 };
 
+// Whether the individual pass over the data set in `directory` has written its first record.
+bool individual_pass_begun(const std::string& directory);
+
 DataSetState inspect_data_set(const std::string& directory, int individual_records, int marriage_records);
 
 }  // namespace codemend::testing

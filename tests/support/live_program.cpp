@@ -18,7 +18,7 @@ void pause_briefly() {
 
 }  // namespace
 
-LiveProgram::LiveProgram(const std::string& directory, Output output) {
+LiveProgram::LiveProgram(const std::string& directory, Output output, const std::function<void()>& in_child) {
   ::signal(SIGPIPE, SIG_IGN);  // typing at a program that has ended must not end the test
   int in[2], out[2] = {-1, -1};
   if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -30,6 +30,7 @@ LiveProgram::LiveProgram(const std::string& directory, Output output) {
     int file = ::open(io_.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in[0], 0);
     ::dup2(output == Output::kFile ? file : out[1], 1);
+    if (in_child) in_child();
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::execl(CODEMEND_BINARY, CODEMEND_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);

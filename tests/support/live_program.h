@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "support/process.h"
@@ -15,8 +16,10 @@ class LiveProgram {
  public:
   enum class Output { kFile, kPipeClosedByReader };
 
-  // Starts the program in `directory` with a pipe as standard input and no controlling terminal.
-  explicit LiveProgram(const std::string& directory, Output output = Output::kFile);
+  // Starts the program in `directory` with a pipe as standard input and no controlling terminal;
+  // `in_child` runs in the new process just before the program takes it over.
+  explicit LiveProgram(const std::string& directory, Output output = Output::kFile,
+                       const std::function<void()>& in_child = {});
   ~LiveProgram();  // kills a program still running
   LiveProgram(const LiveProgram&) = delete;
   LiveProgram& operator=(const LiveProgram&) = delete;
