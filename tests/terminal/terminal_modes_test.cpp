@@ -1,6 +1,6 @@
-// The program on a terminal stopped and continued, and resized: while it is stopped the
-// terminal is in its normal mode; when it goes on, or the window changes, the screen is
-// drawn again whole.
+// The terminal under the program stopped, continued, resized and ended: while it is stopped,
+// and after every end, the terminal is in its normal mode; when it goes on, or the window
+// changes, the screen is drawn again whole.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "support/process.h"
 
@@ -76,7 +78,7 @@ void scribble_on_terminal(pid_t pid) {
 
 const std::string kPromptRow = "         Enter drive/path of your PAF data files:";
 
-class StopAndContinue : public ::testing::Test {
+class TerminalModes : public ::testing::Test {
  protected:
   void SetUp() override { ::mkdir(dir.file("data").c_str(), 0755); }
   // The process id of the program in the pane, once it shows the path prompt.
@@ -91,7 +93,7 @@ class StopAndContinue : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(StopAndContinue, StoppedTheTerminalIsNormalAndContinuedAllIsDrawnAgain) {
+TEST_F(TerminalModes, StoppedTheTerminalIsNormalAndContinuedAllIsDrawnAgain) {
   TmuxScreen screen(dir.path(), as_job());
   pid_t pid = start(screen);
   ASSERT_GT(pid, 0);
@@ -116,7 +118,7 @@ TEST_F(StopAndContinue, StoppedTheTerminalIsNormalAndContinuedAllIsDrawnAgain) {
   ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
 }
 
-TEST_F(StopAndContinue, AStopThatTheSystemRefusesLeavesTheProgramWorking) {
+TEST_F(TerminalModes, AStopThatTheSystemRefusesLeavesTheProgramWorking) {
   // Started by a shell without job control, the program's process group has no parent
   // outside it in the session, and the system drops the stop.
   TmuxScreen screen(dir.path(), plain());
@@ -136,7 +138,7 @@ TEST_F(StopAndContinue, AStopThatTheSystemRefusesLeavesTheProgramWorking) {
   EXPECT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " data"; })) << screen.row(5);
 }
 
-TEST_F(StopAndContinue, AResizedWindowIsDrawnAgainClipped) {
+TEST_F(TerminalModes, AResizedWindowIsDrawnAgainClipped) {
   TmuxScreen screen(dir.path(), plain());
   pid_t pid = start(screen);
   ASSERT_GT(pid, 0);
@@ -150,6 +152,60 @@ TEST_F(StopAndContinue, AResizedWindowIsDrawnAgainClipped) {
   auto cursor = screen.cursor();
   EXPECT_EQ(cursor.row, 5);
   EXPECT_EQ(cursor.column, 51);
+}
+
+// The first child of a process, 0 when it has none.
+pid_t child_of(pid_t parent) {
+  std::string id = std::to_string(parent);
+  return std::atoi(read_file("/proc/" + id + "/task/" + id + "/children").c_str());
+}
+
+TEST_F(TerminalModes, EveryEndGivesTheTerminalBackInItsNormalMode) {
+  ::mkdir(dir.file("empty").c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::function<void(TmuxScreen&, pid_t)> end;
+    int status;
+  };
+  auto answer_closing_prompt = [](TmuxScreen& screen) {
+    ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    screen.send_keys({"x"});
+  };
+  const Case cases[] = {
+      {"quit", [](TmuxScreen& screen, pid_t) {
+         screen.send_text("empty");
+         screen.send_keys({"Enter"});
+         ASSERT_TRUE(screen.wait_for_text("<R>enter or <Q>uit ?"));
+         screen.send_keys({"q", "Enter"});
+       }, 0},
+      {"fatal error", [&](TmuxScreen& screen, pid_t) {
+         screen.send_text("no\\such");
+         screen.send_keys({"Enter"});
+         answer_closing_prompt(screen);
+       }, 0},
+      {"break", [&](TmuxScreen& screen, pid_t) {
+         screen.send_keys({"C-c"});
+         answer_closing_prompt(screen);
+       }, 0},
+      {"SIGTERM", [](TmuxScreen&, pid_t program) { ::kill(program, SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [](TmuxScreen&, pid_t program) { ::kill(program, SIGHUP); }, 128 + SIGHUP},
+      {"SIGSEGV", [](TmuxScreen&, pid_t program) { ::kill(program, SIGSEGV); }, 128 + SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pane's shell stays on the terminal after the program, and tells its modes.
+    TmuxScreen screen(dir.path(), "echo $$ > " + dir.file("pid") + "; " + CODEMEND_BINARY);
+    pid_t shell = start(screen);
+    pid_t program = child_of(shell);
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(terminal_in_normal_mode(shell));
+    c.end(screen, program);
+    ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+    EXPECT_EQ(screen.exit_status(), c.status);
+    EXPECT_TRUE(terminal_in_normal_mode(shell));
+    EXPECT_TRUE(screen.cursor().visible);
+  }
 }
 
 }  // namespace
