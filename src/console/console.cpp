@@ -107,18 +107,19 @@ std::string Console::read_line(std::string_view prompt) {
 
 std::string Console::poll_key() {
   check_signals();
-  take_break();  // Ctrl-Break is no key here
   if (setup_.stdin_redirected) {
     flush();
     int byte;
     while ((byte = redirected_byte(-1)) == kNoByte) check_signals();
+    take_break();  // Ctrl-Break is no key here, nor is it left for a later line entry
     if (byte == kEndOfInput) throw OrderlyEnd{};
     return std::string(1, static_cast<char>(byte));
-  }  // Ctrl-Break is no key here
+  }
   if (keys_.empty() && !fill_keys(0)) {
     flush();
     fill_keys(kIdleWaitMs);
   }
+  take_break();  // Ctrl-Break is no key here, nor is it left for a later line entry
   while (!keys_.empty()) {
     Key key = keys_.front();
     keys_.pop_front();

@@ -37,24 +37,45 @@ void on_break(int) { break_flag = 1; }
 void on_resize(int) { redraw_flag = 1; }
 void on_stop_request(int signal) { stop_flag = signal; }
 
-// Ctrl-Z: leave the terminal as the shell expects it, then really stop.
+void on_suspend(int);
+
+// Sets the handler of a signal from inside a handler.
+void handle(int signal, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
+// Raw mode again, the stop handler again, and everything drawn again.
+void take_terminal_back() {
+  handle(SIGTSTP, on_suspend);
+  if (raw_mode_hook) raw_mode_hook();
+  redraw_flag = 1;
+}
+
+// A stop request: leave the terminal as the shell expects it, then really stop, here in the
+// handler. The stop is sent with the signal unblocked, so that the terminal is taken back
+// when the process goes on: after a continue, and also when the system drops the stop (a
+// process group that no shell is watching), which would otherwise leave the program working
+// on a terminal in its normal mode.
 void on_suspend(int) {
   int saved_errno = errno;
   restore_terminal_now();
-  std::signal(SIGTSTP, SIG_DFL);
-  ::raise(SIGTSTP);
+  handle(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::kill(::getpid(), SIGTSTP);
+  take_terminal_back();
   errno = saved_errno;
 }
 
-// Back from a stop: raw mode again, the handler again, and everything drawn again.
+// Back from a stop that did not pass through the handler above (a SIGSTOP).
 void on_continue(int) {
   int saved_errno = errno;
-  struct sigaction action{};
-  action.sa_handler = on_suspend;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGTSTP, &action, nullptr);
-  if (raw_mode_hook) raw_mode_hook();
-  redraw_flag = 1;
+  take_terminal_back();
   errno = saved_errno;
 }
 

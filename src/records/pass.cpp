@@ -25,7 +25,9 @@ void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r) {
     for (int j = 0; j < plan.pair_count; ++j)
       if (plan.pairs[j].from_code == v) file.write_code(k, plan.pairs[j].to_code);
   }
-  file.put_record(r);
+  // A record that another program cut short since the pass began is left alone, as a final
+  // partial record is: writing it back whole would lengthen the file with made-up bytes.
+  if (file.record_was_whole()) file.put_record(r);
 }
 
 }  // namespace codemend

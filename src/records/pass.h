@@ -60,7 +60,8 @@ PassPlan plan_pass(const RecordLayout& layout, const ReplacementSelection& selec
 // The number of whole records in the open file.
 std::int64_t whole_record_count(RecordFile& file);
 
-// Gets record r, replaces its matching codes, each compared as it was read, and puts it back.
+// Gets record r, replaces its matching codes, each compared as it was read, and puts it back
+// (unless the file no longer holds the whole record).
 void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r);
 
 // One pass over the open file: records 2 to the last whole one, `show_progress(r)` before each.

@@ -188,6 +188,9 @@ void RecordFile::get_record(std::int64_t n, std::source_location where) {
   if (got < 0) refuse(got, kReading, where);
   // A record that lies partly or wholly past the end reads as what exists, then zeros.
   std::fill(buffer_.begin() + got, buffer_.end(), std::byte{0});
+  whole_ = got == record_length_;
+  as_read_ = buffer_;
+  as_read_number_ = n;
 }
 
 void RecordFile::put_record(std::int64_t n, std::source_location where) {
@@ -199,7 +202,17 @@ void RecordFile::put_record(std::int64_t n, std::source_location where) {
     refuse(put, kWriting, where);
   }
   written_ = true;
-  if (put < record_length_) raise_error(kDiskFull, where);
+  if (put < record_length_) {
+    undo_torn_write(n, offset_of(n, where), put);
+    raise_error(kDiskFull, where);
+  }
+}
+
+// Puts back the bytes of record n that a short write replaced, when they are known.
+void RecordFile::undo_torn_write(std::int64_t n, std::int64_t offset, std::int64_t put) noexcept {
+  if (n != as_read_number_ || put <= 0) return;
+  std::span<const std::byte> original(as_read_.data(), static_cast<std::size_t>(put));
+  file_system_.pwrite(handle_, original, offset);
 }
 
 void RecordFile::close_record_file(std::source_location where) {
@@ -228,6 +241,10 @@ void RecordFile::forget() noexcept {
   path_.clear();
   buffer_.clear();
   buffer_.shrink_to_fit();
+  as_read_.clear();
+  as_read_.shrink_to_fit();
+  as_read_number_ = 0;
+  whole_ = false;
 }
 
 // Checks that a code field at the position lies inside the record.

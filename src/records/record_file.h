@@ -44,11 +44,14 @@ class RecordFile {
   int record_length() const { return record_length_; }
   const std::string& path() const { return path_; }
   const std::vector<std::byte>& buffer() const { return buffer_; }
+  // Whether the last get_record found the whole record in the file (not padded with zeros).
+  bool record_was_whole() const { return whole_; }
 
  private:
   std::int64_t offset_of(std::int64_t n, std::source_location where) const;
   void check_position(int position) const;
   void forget() noexcept;
+  void undo_torn_write(std::int64_t n, std::int64_t offset, std::int64_t put) noexcept;
 
   FileSystem& file_system_;
   int handle_ = -1;
@@ -58,6 +61,11 @@ class RecordFile {
   bool written_ = false;                // something was put since the open, so close syncs
   std::string path_;
   std::vector<std::byte> buffer_;
+  // The last record got, as it was read, so that a record written only in part can be put
+  // back as it was: a record is either rewritten whole or left alone.
+  std::vector<std::byte> as_read_;
+  std::int64_t as_read_number_ = 0;
+  bool whole_ = false;
 };
 
 }  // namespace codemend

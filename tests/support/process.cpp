@@ -113,6 +113,10 @@ void TmuxScreen::send_keys(const std::vector<std::string>& keys) {
 
 void TmuxScreen::send_text(const std::string& text) { tmux("send-keys -t 0 -l " + quoted(text)); }
 
+void TmuxScreen::resize(int columns, int rows) {
+  tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 std::vector<std::string> TmuxScreen::lines() {
   std::vector<std::string> rows;
   // Cleared cells and written blanks look alike to a user: rows are compared without

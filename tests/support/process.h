@@ -43,6 +43,7 @@ class TmuxScreen {
 
   void send_keys(const std::vector<std::string>& keys);  // tmux key names
   void send_text(const std::string& text);               // literal text
+  void resize(int columns, int rows);                     // the window, as a user drags it
   std::vector<std::string> lines();                      // the pane, a row a string, no trailing blanks
   std::string row(int row);                              // 1-based
   struct Cursor { int row; int column; bool visible; };

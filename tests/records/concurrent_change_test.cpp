@@ -1,0 +1,83 @@
+// A data file that another program shortens or lengthens while a pass is over it.
+#include <gtest/gtest.h>
+
+#include "records/pass.h"
+#include "support/fake_file_system.h"
+
+namespace codemend {
+namespace {
+
+using testing::FakeFileSystem;
+
+constexpr const char* kName = "DATA/marr2.dat";
+
+// `count` marriage records whose level-4 code is `code`; the other bytes all differ.
+std::vector<std::byte> records(int count, int code) {
+  std::vector<std::byte> bytes(static_cast<std::size_t>(28 * count));
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>((i * 13 + 5) & 0xFF);
+  for (int r = 1; r <= count; ++r) {
+    bytes[static_cast<std::size_t>((r - 1) * 28 + 16)] = static_cast<std::byte>(code);
+    bytes[static_cast<std::size_t>((r - 1) * 28 + 17)] = std::byte{0};
+  }
+  return bytes;
+}
+
+// `into` with records first..last taken from `from`.
+std::vector<std::byte> with_records(std::vector<std::byte> into, const std::vector<std::byte>& from, int first,
+                                    int last) {
+  for (std::size_t i = static_cast<std::size_t>((first - 1) * 28); i < static_cast<std::size_t>(last * 28); ++i)
+    into[i] = from[i];
+  return into;
+}
+
+ReplacementSelection five_to_nine() {
+  ReplacementSelection selection{"4", {}};
+  selection.pairs.pairs[0] = {5, 9};
+  selection.pairs.pair_count = 1;
+  return selection;
+}
+
+// Runs the marriage pass over `before`, letting `change` act on the file before record `at`.
+template <class Change>
+std::vector<std::byte> pass_with_change(const std::vector<std::byte>& before, std::int64_t at, Change change) {
+  FakeFileSystem fs;
+  fs.add_directory("DATA");
+  fs.add_file(kName, before);
+  RecordFile file(fs);
+  file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);
+  run_pass(file, kMarriageLayout, five_to_nine(), [&](std::int64_t r) {
+    if (r == at) change(fs);
+  });
+  file.close_record_file();
+  return fs.file(kName)->bytes;
+}
+
+TEST(ConcurrentChange, ATruncatedFileIsNotLengthenedAgain) {
+  const auto original = records(8, 5);
+  const std::size_t cut = 28 * 4 + 10;  // records 1 to 4 stay, and part of record 5
+  auto after = pass_with_change(original, 4, [&](FakeFileSystem& fs) {
+    auto now = fs.file(kName)->bytes;
+    now.resize(cut);
+    fs.add_file(kName, now);
+  });
+  ASSERT_EQ(after.size(), cut);
+  auto expected = with_records(original, records(8, 9), 2, 4);
+  expected.resize(cut);
+  EXPECT_EQ(after, expected);
+}
+
+TEST(ConcurrentChange, RecordsAddedDuringThePassAreLeftAsTheyCame) {
+  const auto original = records(6, 5);
+  const auto added = records(3, 5);
+  auto after = pass_with_change(original, 3, [&](FakeFileSystem& fs) {
+    auto now = fs.file(kName)->bytes;
+    now.insert(now.end(), added.begin(), added.end());
+    fs.add_file(kName, now);
+  });
+  auto expected = with_records(original, records(6, 9), 2, 6);
+  expected.insert(expected.end(), added.begin(), added.end());
+  EXPECT_EQ(after, expected);
+}
+
+}  // namespace
+}  // namespace codemend
