@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "records/pass.h"
-#include "support/temp_directory.h"
+#include "support/process.h"
 
 namespace codemend {
 namespace {
@@ -73,10 +73,10 @@ int code_at(int handle, std::int64_t offset) {
 // Past 2^18 records of 92 bytes, a final partial record of 91 bytes would round a single-precision
 // record count up to one more record, which would then be written whole and lengthen the file.
 TEST(SparseFile, PartialFinalRecordOfALargeFileIsLeftAlone) {
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   constexpr std::int64_t kWholeRecords = (std::int64_t{1} << 18) + 1;
   constexpr std::int64_t kSize = kWholeRecords * 92 + 91;
-  std::string name = (dir.path() / "indiv2.dat").string();
+  std::string name = dir.file("indiv2.dat");
   int handle = ::open(name.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(handle, 0);
   ASSERT_EQ(ftruncate(handle, kSize), 0);

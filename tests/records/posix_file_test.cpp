@@ -14,22 +14,15 @@
 
 #include "console/run_time_error.h"
 #include "records/record_file.h"
-#include "support/temp_directory.h"
+#include "support/errors.h"
+#include "support/process.h"
 
 namespace codemend {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The number of the run-time error that `step` raises, 0 when it raises none.
-int error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunTimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 class RecordFileOnDisk : public ::testing::Test {
  protected:
@@ -44,8 +37,8 @@ class RecordFileOnDisk : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  testing::TempDirectory temp;
-  const fs::path& dir = temp.path();
+  testing::TempDir temp;
+  const fs::path dir = temp.path();
   std::unique_ptr<FileSystem> file_system = make_posix_file_system();
   RecordFile file{*file_system};
 };

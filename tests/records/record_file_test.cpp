@@ -1,4 +1,5 @@
 #include "records/record_file.h"
+#include "support/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ using testing::bytes_of;
 using testing::Call;
 using testing::FakeFileSystem;
 
-// The number of the run-time error that `step` raises, 0 when it raises none.
-int error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunTimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 TEST(LinuxName, FormOfTypedPaths) {
   struct Case {
