@@ -65,7 +65,7 @@ void Console::clear_screen() {
   after_write();
 }
 
-void Console::move_cursor(int row, int column, std::source_location where) {
+void Console::move_cursor(int row, int column, ErrorSite where) {
   screen_.move_cursor(row, column, where);
   after_write();
 }

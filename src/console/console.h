@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <optional>
@@ -78,7 +77,7 @@ class Console : private KeySource {
   ~Console() override;
 
   void clear_screen();
-  void move_cursor(int row, int column, std::source_location where = std::source_location::current());
+  void move_cursor(int row, int column, ErrorSite where = ErrorSite::here());
   void write_text(std::string_view text);
   void write_line(std::string_view text);
   void tab_to(int column);

@@ -37,7 +37,7 @@ constexpr std::array kCatalogue{
 };
 
 // FNV-1a over the file's base name and the line: stable across builds of the same source.
-std::uint32_t place_of(const std::source_location& where) {
+std::uint32_t place_of(const ErrorSite& where) {
   std::string_view file = where.file_name();
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
@@ -55,7 +55,7 @@ std::string_view error_text(std::uint8_t number) {
   return "Unprintable error";
 }
 
-RunTimeError::RunTimeError(std::uint8_t number, std::source_location where)
+RunTimeError::RunTimeError(std::uint8_t number, ErrorSite where)
     : std::runtime_error(std::string(error_text(number))), number_(number), place_(place_of(where)) {}
 
 std::string RunTimeError::address() const {
@@ -65,6 +65,6 @@ std::string RunTimeError::address() const {
   return text;
 }
 
-void raise_error(std::uint8_t number, std::source_location where) { throw RunTimeError(number, where); }
+void raise_error(std::uint8_t number, ErrorSite where) { throw RunTimeError(number, where); }
 
 }  // namespace codemend

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +32,22 @@ enum ErrorNumber : std::uint8_t {
   kUnprintableError = 255,
 };
 
+// A place in the program: where a step was called, named by the compiler at the call.
+class ErrorSite {
+ public:
+  // The place of the call (as a default argument: the place of the caller's call).
+  static constexpr ErrorSite here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return ErrorSite(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr ErrorSite(const char* file, unsigned line) : file_(file), line_(line) {}
+  const char* file_;
+  unsigned line_;
+};
+
 // The message text of an error number; "Unprintable error" for one not in the catalogue.
 std::string_view error_text(std::uint8_t number);
 
@@ -40,7 +55,7 @@ std::string_view error_text(std::uint8_t number);
 class RunTimeError : public std::runtime_error {
  public:
   explicit RunTimeError(std::uint8_t number,
-                        std::source_location where = std::source_location::current());
+                        ErrorSite where = ErrorSite::here());
 
   std::uint8_t number() const { return number_; }
   // The place as four hex digits, a colon and four hex digits; fixed for a given build.
@@ -53,6 +68,6 @@ class RunTimeError : public std::runtime_error {
 
 // Raises error `number` as a step of the caller at `where`.
 [[noreturn]] void raise_error(std::uint8_t number,
-                              std::source_location where = std::source_location::current());
+                              ErrorSite where = ErrorSite::here());
 
 }  // namespace codemend

@@ -129,7 +129,7 @@ void Screen::draw_key_line() {
 
 // Sets the cursor where the program asked, refusing positions outside the screen's
 // usable rows and columns; the last row only while the key line is off.
-void Screen::move_cursor(int row, int column, std::source_location where) {
+void Screen::move_cursor(int row, int column, ErrorSite where) {
   bool in_range = row >= 0 && row <= kMaxCursorArgument && column >= 0 && column <= kMaxCursorArgument;
   int last_row = key_line_on_ ? rows_ - 1 : rows_;
   if (!in_range || row < 1 || row > last_row || column < 1 || column > columns_)

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 #include <vector>
+
+#include "console/run_time_error.h"
 
 namespace codemend {
 
@@ -46,7 +47,7 @@ class Screen : public TextOutput {
   void line_end() override;
   void clear_screen();
   // Raises 5 "Illegal function call" for a position the program may not use.
-  void move_cursor(int row, int column, std::source_location where = std::source_location::current());
+  void move_cursor(int row, int column, ErrorSite where = ErrorSite::here());
   // Places the cursor without the checks of move_cursor (the line editor's own moves).
   void place_cursor(int row, int column);
 

@@ -66,7 +66,7 @@ std::uint8_t error_for(std::int64_t refusal, Request request) {
 }
 
 // Raises the run-time error for a refusal of a request.
-[[noreturn]] void refuse(std::int64_t refusal, Request request, std::source_location where) {
+[[noreturn]] void refuse(std::int64_t refusal, Request request, ErrorSite where) {
   raise_error(error_for(refusal, request), where);
 }
 
@@ -102,7 +102,7 @@ Opened open_in_three_modes(FileSystem& file_system, const std::string& name) {
 // The existing name in the directory that differs from `name` only in case (the first in byte
 // order), "" when there is none; data copied from old disks is usually upper case.
 std::string case_variant_of(FileSystem& file_system, const std::string& name,
-                            std::source_location where) {
+                            ErrorSite where) {
   std::string directory = directory_of(name);
   std::string wanted = name.substr(directory.size());
   std::vector<std::string> names;
@@ -117,7 +117,7 @@ std::string case_variant_of(FileSystem& file_system, const std::string& name,
 }
 
 // Opens the file of the name, or its case variant, or else creates it empty (the new file stays).
-Opened open_or_create(FileSystem& file_system, const std::string& name, std::source_location where) {
+Opened open_or_create(FileSystem& file_system, const std::string& name, ErrorSite where) {
   Opened opened = open_in_three_modes(file_system, name);
   if (opened.handle != -ENOENT) return opened;
   if (std::string variant = case_variant_of(file_system, name, where); !variant.empty())
@@ -143,7 +143,7 @@ RecordFile::RecordFile(FileSystem& file_system) : file_system_(file_system) {}
 RecordFile::~RecordFile() { close_quietly(); }
 
 void RecordFile::open_record_file(std::string_view path, int file_number, int record_length,
-                                  std::source_location where) {
+                                  ErrorSite where) {
   DataFileName form = linux_name_of(path, file_system_.utf8_names());
   if (form.refusal != 0) raise_error(form.refusal, where);
   if (file_number < 1 || file_number > 255) raise_error(kBadFileNameOrNumber, where);
@@ -168,7 +168,7 @@ void RecordFile::open_record_file(std::string_view path, int file_number, int re
   buffer_.assign(static_cast<std::size_t>(record_length), std::byte{0});
 }
 
-std::int64_t RecordFile::file_length(std::source_location where) {
+std::int64_t RecordFile::file_length(ErrorSite where) {
   if (!is_open()) raise_error(kBadFileNameOrNumber, where);
   FileStatus status;
   if (int stated = file_system_.fstat(handle_, status); stated < 0) refuse(stated, kSizing, where);
@@ -176,13 +176,13 @@ std::int64_t RecordFile::file_length(std::source_location where) {
 }
 
 // The byte offset of record n; 63 for numbers below 1 and offsets no file can reach.
-std::int64_t RecordFile::offset_of(std::int64_t n, std::source_location where) const {
+std::int64_t RecordFile::offset_of(std::int64_t n, ErrorSite where) const {
   constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
   if (n < 1 || n - 1 > (kLargest - record_length_) / record_length_) raise_error(kBadRecordNumber, where);
   return (n - 1) * record_length_;
 }
 
-void RecordFile::get_record(std::int64_t n, std::source_location where) {
+void RecordFile::get_record(std::int64_t n, ErrorSite where) {
   if (!is_open()) raise_error(kBadFileNameOrNumber, where);
   std::int64_t got = file_system_.pread(handle_, buffer_, offset_of(n, where));
   if (got < 0) refuse(got, kReading, where);
@@ -193,7 +193,7 @@ void RecordFile::get_record(std::int64_t n, std::source_location where) {
   as_read_number_ = n;
 }
 
-void RecordFile::put_record(std::int64_t n, std::source_location where) {
+void RecordFile::put_record(std::int64_t n, ErrorSite where) {
   if (!is_open()) raise_error(kBadFileNameOrNumber, where);
   std::int64_t put = file_system_.pwrite(handle_, buffer_, offset_of(n, where));
   if (put < 0) {
@@ -215,7 +215,7 @@ void RecordFile::undo_torn_write(std::int64_t n, std::int64_t offset, std::int64
   file_system_.pwrite(handle_, original, offset);
 }
 
-void RecordFile::close_record_file(std::source_location where) {
+void RecordFile::close_record_file(ErrorSite where) {
   if (!is_open()) return;
   int synced = written_ ? file_system_.fsync(handle_) : 0;
   int closed = file_system_.close(handle_);
@@ -259,7 +259,7 @@ int RecordFile::read_code(int position) const {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
-void RecordFile::write_code(int position, float value, std::source_location where) {
+void RecordFile::write_code(int position, float value, ErrorSite where) {
   check_position(position);
   double code = round_half_even(value);
   if (!(code >= -32768 && code <= 32767)) raise_error(kOverflow, where);

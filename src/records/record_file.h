@@ -3,12 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/file_system.h"
+#include "console/run_time_error.h"
 
 namespace codemend {
 
@@ -26,19 +26,19 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   void open_record_file(std::string_view path, int file_number, int record_length,
-                        std::source_location where = std::source_location::current());
-  std::int64_t file_length(std::source_location where = std::source_location::current());
-  void get_record(std::int64_t n, std::source_location where = std::source_location::current());
-  void put_record(std::int64_t n, std::source_location where = std::source_location::current());
+                        ErrorSite where = ErrorSite::here());
+  std::int64_t file_length(ErrorSite where = ErrorSite::here());
+  void get_record(std::int64_t n, ErrorSite where = ErrorSite::here());
+  void put_record(std::int64_t n, ErrorSite where = ErrorSite::here());
   // Makes what was written durable, then closes; nothing happens when nothing is open.
-  void close_record_file(std::source_location where = std::source_location::current());
+  void close_record_file(ErrorSite where = ErrorSite::here());
   // Closes without reporting anything: for the ends of the program after a failure.
   void close_quietly() noexcept;
 
   // The signed 16-bit code whose low byte is at the 1-based position.
   int read_code(int position) const;
   void write_code(int position, float value,
-                  std::source_location where = std::source_location::current());
+                  ErrorSite where = ErrorSite::here());
 
   bool is_open() const { return handle_ >= 0; }
   int record_length() const { return record_length_; }
@@ -48,7 +48,7 @@ class RecordFile {
   bool record_was_whole() const { return whole_; }
 
  private:
-  std::int64_t offset_of(std::int64_t n, std::source_location where) const;
+  std::int64_t offset_of(std::int64_t n, ErrorSite where) const;
   void check_position(int position) const;
   void forget() noexcept;
   void undo_torn_write(std::int64_t n, std::int64_t offset, std::int64_t put) noexcept;

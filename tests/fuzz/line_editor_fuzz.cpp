@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
-#include <source_location>
 #include <string>
 
 #include "console/line_editor.h"
+#include "console/run_time_error.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ bool never_stored(std::uint8_t code) {
 }
 
 // Stops the run when the editor has broken a promise.
-void check(bool holds, std::source_location where = std::source_location::current()) {
+void check(bool holds, ErrorSite where = ErrorSite::here()) {
   if (holds) return;
   std::fprintf(stderr, "check failed at line %u\n", static_cast<unsigned>(where.line()));
   std::abort();
