@@ -44,7 +44,7 @@ bool never_stored(std::uint8_t code) {
 }
 
 // Stops the run when the editor has broken a promise.
-void check(bool holds, ErrorSite where = ErrorSite::here()) {
+void check(bool holds, codemend::ErrorSite where = codemend::ErrorSite::here()) {
   if (holds) return;
   std::fprintf(stderr, "check failed at line %u\n", static_cast<unsigned>(where.line()));
   std::abort();

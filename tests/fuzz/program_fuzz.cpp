@@ -44,7 +44,7 @@ struct ScreenSize {
 constexpr ScreenSize kSizes[] = {{25, 80}, {25, 40}, {50, 80}, {20, 10}};
 
 // Stops the run when the program has broken a promise.
-void check(bool holds, ErrorSite where = ErrorSite::here()) {
+void check(bool holds, codemend::ErrorSite where = codemend::ErrorSite::here()) {
   if (holds) return;
   std::fprintf(stderr, "check failed at line %u\n", static_cast<unsigned>(where.line()));
   std::abort();
