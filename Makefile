@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja
 SAMPLE_DIR ?= sample
 
-.PHONY: all configure test test-plain test-sanitize run clean
+.PHONY: all configure test test-plain test-sanitize bench run clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,6 +25,12 @@ test-plain: all
 test-sanitize: $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The passes against the floor of their per-record contract, on 10^6 records a file; long, so
+# not part of `test`. BENCH_ARGS takes --records N, --rounds R, --keep.
+BENCH_ARGS ?=
+bench: all
+	$(BUILD)/bench $(BENCH_ARGS)
 
 run: all
 	$(BUILD)/write_sample_data $(SAMPLE_DIR)

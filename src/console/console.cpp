@@ -29,6 +29,12 @@ void RedirectedOutput::put_char(std::uint8_t code) {
   if (pending_.size() >= kOutputChunk) flush();
 }
 
+void RedirectedOutput::put_text(std::string_view text) {
+  pending_ += text;
+  column_ += static_cast<int>(text.size());
+  if (pending_.size() >= kOutputChunk) flush();
+}
+
 void RedirectedOutput::line_end() {
   pending_ += "\r\n";
   column_ = 1;

@@ -41,6 +41,7 @@ class RedirectedOutput : public TextOutput {
  public:
   RedirectedOutput(int fd, int columns) : fd_(fd), columns_(columns) {}
   void put_char(std::uint8_t code) override;
+  void put_text(std::string_view text) override;
   void line_end() override;
   int column() const override { return column_; }
   int columns() const override { return columns_; }
