@@ -2,13 +2,14 @@
 // contract (one pread, the compares and one pwrite per record, nothing else), side by side on
 // copies of one data set, with the results checked byte for byte.
 //
-//   bench [--records N] [--rounds R] [--program PATH] [--keep]
+//   bench [--records N] [--rounds R] [--program PATH] [--keep] [--results-only]
 //
 // Each round runs, in alternating order, the floor loop, the program with standard output
 // redirected to /dev/null, and the program drawing on a tmux pane (standard input is always the
 // byte script), at N records a file, and the redirected program at N/10 records for the cost
 // per record. It prints the median times, their ratios and the program's peak resident memory,
-// and exits 1 when a result differs from the floor's or a target is missed.
+// and exits 1 when a result differs from the floor's or a target is missed (with --results-only,
+// only when a result differs: the quick check of a test run, where timings mean nothing).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,7 +106,7 @@ void write_data_file(const std::string& path, const Layout& layout, long records
   if (std::fclose(out) != 0) fail(path);
 }
 
-// Copies a file and makes the copy durable, so no write-back of it runs during a timing.
+// Copies a file.
 void copy_file(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY);
   int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -114,7 +115,7 @@ void copy_file(const std::string& from, const std::string& to) {
   ssize_t n;
   while ((n = ::read(in, buffer.data(), buffer.size())) > 0)
     if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) fail(to);
-  if (n < 0 || ::fsync(out) != 0) fail(to);
+  if (n < 0) fail(from);
   ::close(in);
   ::close(out);
 }
@@ -149,6 +150,8 @@ void floor_file(const std::string& path, const Layout& layout) {
 
 struct Timing {
   double seconds = 0;
+  double user_seconds = 0;    // processor time in the process
+  double system_seconds = 0;  // and in the kernel for it
   long peak_kib = 0;
   int status = -1;
 };
@@ -179,6 +182,8 @@ Timing timed_run(const std::vector<std::string>& command, const std::string& dir
   if (::wait4(child, &status, 0, &usage) != child) fail("wait4");
   Timing timing;
   timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.user_seconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+  timing.system_seconds = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   timing.peak_kib = usage.ru_maxrss;
   timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return timing;
@@ -195,7 +200,8 @@ int timed_helper(const std::vector<std::string>& args) {
   Timing timing = timed_run(command, args[1], args[2], args[3] == "-" ? "" : args[3]);
   {
     std::ofstream out(result + ".part");
-    out << timing.seconds << " " << timing.peak_kib << " " << timing.status << "\n";
+    out << timing.seconds << " " << timing.user_seconds << " " << timing.system_seconds << " " << timing.peak_kib
+        << " " << timing.status << "\n";
   }
   fs::rename(result + ".part", result);
   if (wait_after) ::sleep(600);
@@ -206,7 +212,7 @@ int timed_helper(const std::vector<std::string>& args) {
 Timing helper_result(const fs::path& result) {
   std::istringstream fields(read_whole(result.string()));
   Timing timing;
-  fields >> timing.seconds >> timing.peak_kib >> timing.status;
+  fields >> timing.seconds >> timing.user_seconds >> timing.system_seconds >> timing.peak_kib >> timing.status;
   fs::remove(result);
   return timing;
 }
@@ -237,7 +243,8 @@ struct Bench {
   std::string program;
   fs::path work;
   long records = 1'000'000;
-  int rounds = 5;
+  int rounds = 6;
+  bool results_only = false;
   std::string script;
   int tmux_serial = 0;
 
@@ -250,12 +257,15 @@ struct Bench {
     for (const Layout& layout : kLayouts) write_data_file((data_set(n) / layout.name).string(), layout, n, random);
   }
 
-  // A fresh copy of the data set n in run/<name>/data.
+  // A fresh copy of the data set n in run/<name>/data. Everything written so far is then made
+  // durable, so that no write-back of the copy or of an earlier run (the floor loop leaves its
+  // writes to the page cache, the program syncs its own at close) falls into the next timing.
   fs::path fresh_copy(long n, const std::string& name) const {
     fs::path run = work / "run" / name;
     fs::create_directories(run / "data");
     for (const Layout& layout : kLayouts)
       copy_file((data_set(n) / layout.name).string(), (run / "data" / layout.name).string());
+    ::sync();
     return run;
   }
 
@@ -294,7 +304,14 @@ struct Bench {
     for (const auto& word : helper_command(run, "-", true, {program})) helper += " " + shell_quoted(word);
     shell_output(tmux + " -f /dev/null start-server \\; set -g status off \\; set -g default-terminal tmux-256color "
                         "\\; new-session -d -x 80 -y 25 " + shell_quoted(helper) + " 2>&1");
-    while (!fs::exists(work / "result")) ::usleep(20'000);
+    // A program that never ends is a failure too, not a bench that never ends.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 + n / 10'000);
+    while (!fs::exists(work / "result") && std::chrono::steady_clock::now() < deadline) ::usleep(20'000);
+    if (!fs::exists(work / "result")) {
+      shell_output(tmux + " kill-server 2>&1");
+      std::fprintf(stderr, "bench: the program on the tmux pane did not end\n");
+      return Timing{};
+    }
     Timing timing = helper_result(work / "result");
     std::vector<std::string> rows;
     std::istringstream pane(shell_output(tmux + " capture-pane -p -t 0"));
@@ -327,16 +344,40 @@ struct Bench {
   }
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+// The timings of one kind of run, one a round.
+struct Series {
+  const char* name;
+  std::vector<Timing> runs;
+
+  // The median of one figure over the rounds.
+  double median(double Timing::*figure) const {
+    std::vector<double> values;
+    for (const Timing& run : runs) values.push_back(run.*figure);
+    std::sort(values.begin(), values.end());
+    std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+  }
+  double seconds() const { return median(&Timing::seconds); }
+  long peak_kib() const {
+    long peak = 0;
+    for (const Timing& run : runs) peak = std::max(peak, run.peak_kib);
+    return peak;
+  }
+};
+
+// Prints a series' median times; the time a record is over the records of both files.
+void print_series(const Series& series, long records) {
+  double per_record = 1e6 / (2.0 * static_cast<double>(records - 1));
+  std::printf("  %-26s %7.3f s  %6.3f us a record  (user %6.3f s, system %6.3f s)\n", series.name, series.seconds(),
+              series.seconds() * per_record, series.median(&Timing::user_seconds),
+              series.median(&Timing::system_seconds));
 }
 
 // Prints one measured figure against its target; true when it is met.
-bool report(const char* what, double value, double target, const char* unit) {
+bool report(const std::string& what, double value, double target, const char* unit) {
   bool met = value <= target;
-  std::printf("  %-44s %8.3f%s  (target <= %.2f%s)  %s\n", what, value, unit, target, unit, met ? "ok" : "MISSED");
+  std::printf("  %-44s %8.3f%s  (target <= %.2f%s)  %s\n", what.c_str(), value, unit, target, unit,
+              met ? "ok" : "MISSED");
   return met;
 }
 
@@ -349,51 +390,55 @@ int run_bench(Bench& bench) {
   {
     std::ofstream(bench.work / "script", std::ios::binary) << bench.script;
   }
-  std::vector<double> floor, redirected, terminal, redirected_small, floor_small;
-  long peak_kib = 0;
+  Series floor{"floor loop", {}}, redirected{"program, redirected", {}}, terminal{"program, tmux pane", {}};
+  Series floor_small{"floor loop", {}}, redirected_small{"program, redirected", {}};
   bool ok = true;
-  auto take = [&](const char* name, Timing timing, std::vector<double>& into) {
+  auto take = [&](Series& series, Timing timing) {
     if (timing.status != 0) {
-      std::fprintf(stderr, "bench: the %s run ended with status %d\n", name, timing.status);
+      std::fprintf(stderr, "bench: a run of the %s ended with status %d\n", series.name, timing.status);
       ok = false;
     }
-    into.push_back(timing.seconds);
-    return timing;
+    series.runs.push_back(timing);
   };
   for (int round = 0; round < bench.rounds; ++round) {
-    auto floor_step = [&] { take("floor", bench.floor_run(bench.records), floor); };
-    if (round % 2 == 0) floor_step();
-    peak_kib = std::max(peak_kib, take("redirected", bench.redirected_run(bench.records), redirected).peak_kib);
-    peak_kib = std::max(peak_kib, take("terminal", bench.terminal_run(bench.records), terminal).peak_kib);
-    if (round % 2 == 1) floor_step();
+    // The order turns round, so that each kind of run comes first, second and third equally
+    // often and none always follows the same other one.
+    for (int step = 0; step < 3; ++step) {
+      switch ((round + step) % 3) {
+        case 0: take(floor, bench.floor_run(bench.records)); break;
+        case 1: take(redirected, bench.redirected_run(bench.records)); break;
+        case 2: take(terminal, bench.terminal_run(bench.records)); break;
+      }
+    }
     ok = bench.same_as_floor("redirected", bench.records) && ok;
     ok = bench.same_as_floor("terminal", bench.records) && ok;
-    take("floor", bench.floor_run(small), floor_small);
-    peak_kib = std::max(peak_kib, take("redirected", bench.redirected_run(small), redirected_small).peak_kib);
+    if (round % 2 == 0) take(floor_small, bench.floor_run(small));
+    take(redirected_small, bench.redirected_run(small));
+    if (round % 2 == 1) take(floor_small, bench.floor_run(small));
     ok = bench.same_as_floor("redirected", small) && ok;
-    std::printf("  round %d: floor %.3f s, redirected %.3f s, terminal %.3f s; at %ld records: floor %.3f s, "
+    std::printf("  round %d: floor %.3f s, redirected %.3f s, tmux pane %.3f s; at %ld records: floor %.3f s, "
                 "redirected %.3f s\n",
-                round + 1, floor.back(), redirected.back(), terminal.back(), small, floor_small.back(),
-                redirected_small.back());
+                round + 1, floor.runs.back().seconds, redirected.runs.back().seconds, terminal.runs.back().seconds,
+                small, floor_small.runs.back().seconds, redirected_small.runs.back().seconds);
     std::fflush(stdout);
   }
-  double records_run = 2.0 * static_cast<double>(bench.records - 1);  // both files, from record 2
-  double floor_median = median(floor);
-  std::printf("median times at %ld records a file (both files):\n", bench.records);
-  std::printf("  floor loop          %.3f s  (%.3f us a record)\n", floor_median, floor_median / records_run * 1e6);
-  std::printf("  program, redirected %.3f s\n", median(redirected));
-  std::printf("  program, tmux pane  %.3f s\n", median(terminal));
-  std::printf("  at %ld records: floor %.3f s, program redirected %.3f s\n", small, median(floor_small),
-              median(redirected_small));
+  std::printf("medians at %ld records a file, both files:\n", bench.records);
+  for (const Series* series : {&floor, &redirected, &terminal}) print_series(*series, bench.records);
+  std::printf("medians at %ld records a file:\n", small);
+  for (const Series* series : {&floor_small, &redirected_small}) print_series(*series, small);
+  if (bench.results_only) {
+    std::printf("%s\n", ok ? "bench: every run byte-identical to the floor loop's" : "bench: FAILED");
+    return ok ? 0 : 1;
+  }
+  double peak_kib = static_cast<double>(std::max(redirected.peak_kib(), terminal.peak_kib()));
   std::printf("targets:\n");
-  ok = report("program redirected / floor", median(redirected) / floor_median, kRedirectedTarget, "x") && ok;
-  ok = report("program on the tmux pane / floor", median(terminal) / floor_median, kTerminalTarget, "x") && ok;
-  std::string linear = "program at " + std::to_string(bench.records) + " / at " + std::to_string(small);
-  ok = report(linear.c_str(), median(redirected) / median(redirected_small), kLinearityTarget, "x") && ok;
-  ok = report("program peak resident memory", static_cast<double>(peak_kib) / 1024,
-              static_cast<double>(kPeakTargetKib) / 1024, " MiB") && ok;
-  std::printf("results byte-identical to the floor loop's: %s\n", ok ? "yes, every run" : "see above");
-  std::printf("%s\n", ok ? "bench: all targets met" : "bench: FAILED");
+  ok = report("program redirected / floor", redirected.seconds() / floor.seconds(), kRedirectedTarget, "x") && ok;
+  ok = report("program on the tmux pane / floor", terminal.seconds() / floor.seconds(), kTerminalTarget, "x") && ok;
+  ok = report("program at " + std::to_string(bench.records) + " / at " + std::to_string(small),
+              redirected.seconds() / redirected_small.seconds(), kLinearityTarget, "x") && ok;
+  ok = report("program peak resident memory", peak_kib / 1024, static_cast<double>(kPeakTargetKib) / 1024, " MiB") && ok;
+  std::printf("  (floor loop peak resident memory %.3f MiB)\n", static_cast<double>(floor.peak_kib()) / 1024);
+  std::printf("%s\n", ok ? "bench: every run byte-identical to the floor loop's, all targets met" : "bench: FAILED");
   return ok ? 0 : 1;
 }
 
@@ -416,8 +461,9 @@ int main(int argc, char** argv) {
     else if (args[i] == "--rounds" && has_value) bench.rounds = std::stoi(args[++i]);
     else if (args[i] == "--program" && has_value) bench.program = fs::absolute(args[++i]).string();
     else if (args[i] == "--keep") keep = true;
+    else if (args[i] == "--results-only") bench.results_only = true;
     else {
-      std::fprintf(stderr, "usage: bench [--records N] [--rounds R] [--program PATH] [--keep]\n");
+      std::fprintf(stderr, "usage: bench [--records N] [--rounds R] [--program PATH] [--keep] [--results-only]\n");
       return 2;
     }
   }
