@@ -124,6 +124,7 @@ class Console : private KeySource {
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::chrono::steady_clock::time_point next_draw_{};
+  int writes_unclocked_ = 0;  // writes since the clock was last read
   std::vector<std::uint8_t> input_;  // redirected standard input, read ahead
   std::size_t input_pos_ = 0;
   bool input_ended_ = false;
