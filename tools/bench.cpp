@@ -4,7 +4,7 @@
 //
 //   bench [--records N] [--rounds R] [--program PATH] [--keep] [--results-only]
 //
-// Each round runs, in alternating order, the floor loop, the program with standard output
+// Each round runs, in a turning order, the floor loop, the program with standard output
 // redirected to /dev/null, and the program drawing on a tmux pane (standard input is always the
 // byte script), at N records a file, and the redirected program at N/10 records for the cost
 // per record. It prints the median times, their ratios and the program's peak resident memory,
