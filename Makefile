@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja
 SAMPLE_DIR ?= sample
 
-.PHONY: all configure test test-plain test-sanitize test-fuzz run clean install
+.PHONY: all configure test test-plain test-sanitize test-fuzz bench run clean install
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -34,6 +34,12 @@ test-sanitize: $(SAN_BUILD)/build.ninja
 test-fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
+
+# The passes against the floor of their per-record contract, on 10^6 records a file; long, so
+# not part of `test`. BENCH_ARGS takes --records N, --rounds R, --keep.
+BENCH_ARGS ?=
+bench: all
+	$(BUILD)/bench $(BENCH_ARGS)
 
 run: all
 	$(BUILD)/write_sample_data $(SAMPLE_DIR)

@@ -17,6 +17,7 @@ constexpr auto kDrawInterval = std::chrono::milliseconds(33);  // at most 30 fra
 constexpr int kEscapeWaitMs = 30;   // how long a lone Esc waits for the rest of a sequence
 constexpr int kIdleWaitMs = 50;     // how long a poll that finds no key waits for one
 constexpr std::size_t kOutputChunk = 1 << 16;
+constexpr int kWritesPerClockReading = 16;
 
 // Characters the keyboard sends that stand for no key (the 101-key keyboard's markers).
 bool discarded_character(std::uint8_t code) { return code == 253 || code == 224 || code == 240; }
@@ -26,6 +27,12 @@ bool discarded_character(std::uint8_t code) { return code == 253 || code == 224 
 void RedirectedOutput::put_char(std::uint8_t code) {
   pending_ += static_cast<char>(code);
   ++column_;
+  if (pending_.size() >= kOutputChunk) flush();
+}
+
+void RedirectedOutput::put_text(std::string_view text) {
+  pending_ += text;
+  column_ += static_cast<int>(text.size());
   if (pending_.size() >= kOutputChunk) flush();
 }
 
@@ -224,10 +231,14 @@ void Console::beep() {
   if (setup_.display) setup_.display->beep();
 }
 
-// After each write: signals looked at, and the screen drawn at most every 1/30 s.
+// After each write: signals looked at, and the screen drawn at most every 1/30 s. The clock is
+// read only every few writes: a pass writes twice a record, and reading the clock each time would
+// cost it more than the rest of its display work.
 void Console::after_write() {
   check_signals();
-  if (setup_.display && Clock::now() >= next_draw_) flush();
+  if (!setup_.display || ++writes_unclocked_ < kWritesPerClockReading) return;
+  writes_unclocked_ = 0;
+  if (Clock::now() >= next_draw_) flush();
 }
 
 // A terminating signal stops the work here; a resize or a continue draws everything again.

@@ -40,6 +40,7 @@ class RedirectedOutput : public TextOutput {
  public:
   RedirectedOutput(int fd, int columns) : fd_(fd), columns_(columns) {}
   void put_char(std::uint8_t code) override;
+  void put_text(std::string_view text) override;
   void line_end() override;
   int column() const override { return column_; }
   int columns() const override { return columns_; }
@@ -122,6 +123,7 @@ class Console : private KeySource {
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::chrono::steady_clock::time_point next_draw_{};
+  int writes_unclocked_ = 0;  // writes since the clock was last read
   std::vector<std::uint8_t> input_;  // redirected standard input, read ahead
   std::size_t input_pos_ = 0;
   bool input_ended_ = false;

@@ -1,8 +1,10 @@
 #include "console/number_display.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace codemend {
 namespace {
@@ -27,6 +29,19 @@ void multiply_digits(std::string& little_endian, int factor) {
   for (; carry > 0; carry /= 10) little_endian.push_back(static_cast<char>('0' + carry % 10));
 }
 
+// significand × 2^binary_exponent as an integer when it is a whole number below 2^64: the record
+// numbers take this way, which needs no long multiplication.
+std::optional<std::uint64_t> whole_magnitude(std::uint32_t significand, int binary_exponent) {
+  if (binary_exponent >= 0) {
+    if (binary_exponent > 40) return std::nullopt;  // the 24-bit significand would pass bit 63
+    return std::uint64_t{significand} << binary_exponent;
+  }
+  if (binary_exponent <= -24) return std::nullopt;  // a fraction below 1
+  std::uint32_t fraction_bits = (std::uint32_t{1} << -binary_exponent) - 1;
+  if ((significand & fraction_bits) != 0) return std::nullopt;
+  return significand >> -binary_exponent;
+}
+
 // The exact decimal digits of a finite, nonzero single-precision magnitude.
 DecimalDigits exact_digits(float magnitude) {
   std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
@@ -37,10 +52,14 @@ DecimalDigits exact_digits(float magnitude) {
     significand |= 0x800000;
     binary_exponent = static_cast<int>(biased) - 150;
   }
+  DecimalDigits result;
+  if (auto whole = whole_magnitude(significand, binary_exponent)) {
+    result.digits = std::to_string(*whole);
+    return result;
+  }
   // significand × 2^e; for e < 0 that is significand × 5^-e × 10^e, all exact.
   std::string little_endian = std::to_string(significand);
   little_endian.assign(little_endian.rbegin(), little_endian.rend());
-  DecimalDigits result;
   for (int i = 0; i < binary_exponent; ++i) multiply_digits(little_endian, 2);
   for (int i = 0; i > binary_exponent; --i) multiply_digits(little_endian, 5);
   if (binary_exponent < 0) result.exponent = binary_exponent;
@@ -95,6 +114,16 @@ std::string digits_text(float magnitude) {
   return fixed ? fixed_form(number) : exponent_form(number);
 }
 
+// The display text of a whole number of at most 7 digits, the progress display's every number:
+// its digits exactly, since nothing rounds and fixed form restores any trailing zeros.
+std::string short_whole_text(bool negative, std::uint32_t whole) {
+  char text[kept_digits + 2];
+  text[0] = negative ? '-' : ' ';
+  char* end = std::to_chars(text + 1, text + sizeof text - 1, whole).ptr;
+  *end++ = ' ';
+  return std::string(text, end);
+}
+
 }  // namespace
 
 // The display text: sign, digits, one trailing blank.
@@ -102,6 +131,10 @@ std::string number_text(float value) {
   std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   bool negative = (bits >> 31) != 0 && value != 0;
   float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFFu);
+  if (magnitude < 10000000.0f) {
+    auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<float>(whole) == magnitude) return short_whole_text(negative, whole);
+  }
   std::string digits;
   if (((bits >> 23) & 0xFF) == 0xFF) {
     // Never produced by the program's own numbers; shown plainly rather than misread as digits.

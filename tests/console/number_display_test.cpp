@@ -38,6 +38,10 @@ TEST(NumberDisplay, Texts) {
       {0.0000012345678f, " 1.234568E-06 "},  // 7 digits but E = -12: exponent form
       {0.00012f, " .00012 "},
       {-1.5e-7f, "-1.5E-07 "},
+      {9223372036854775808.0f, " 9.223372E+18 "},   // 2^63, the largest power of two taken whole
+      {18446742974197923840.0f, " 1.844674E+19 "},  // (2^24 - 1) * 2^40, the largest taken whole
+      {18446744073709551616.0f, " 1.844674E+19 "},  // 2^64: digits by long multiplication again
+      {8388607.5f, " 8388608 "},                      // the last halves below 2^23
       {std::numeric_limits<float>::max(), " 3.402823E+38 "},
       {-std::numeric_limits<float>::max(), "-3.402823E+38 "},
       {std::numeric_limits<float>::min(), " 1.175494E-38 "},
