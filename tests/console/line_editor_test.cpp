@@ -8,7 +8,7 @@
 
 #include "console/line_editor_support.h"
 #include "console/run_time_error.h"
-#include "console/screen_support.h"
+#include "support/screen_rows.h"
 
 namespace codemend {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/run_time_error.h"
-#include "console/screen_support.h"
+#include "support/screen_rows.h"
 
 namespace codemend {
 namespace {

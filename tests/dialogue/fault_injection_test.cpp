@@ -16,6 +16,7 @@
 #include "dialogue/driver.h"
 #include "support/fake_file_system.h"
 #include "support/process.h"
+#include "support/script_input.h"
 
 namespace codemend::testing {
 namespace {
@@ -26,23 +27,6 @@ const std::string kIndividual = "DATA/indiv2.dat";
 const std::string kMarriage = "DATA/marr2.dat";
 // The data path, level 4, the pair 12 -> 34, and the confirmation.
 const std::string kScript = "DATA\r412,34\r0,0\rC";
-
-// Redirected standard input holding a fixed script, then its end.
-class ScriptInput : public ByteInput {
- public:
-  explicit ScriptInput(std::string script) : script_(std::move(script)) {}
-  int read(std::uint8_t* bytes, int size, int) override {
-    if (position_ == script_.size()) return -1;
-    int n = std::min(size, static_cast<int>(script_.size() - position_));
-    std::copy_n(script_.data() + position_, n, bytes);
-    position_ += static_cast<std::size_t>(n);
-    return n;
-  }
-
- private:
-  std::string script_;
-  std::size_t position_ = 0;
-};
 
 // A file of `kRecords` records of `length` bytes whose level-4 codes (at `positions`) are all 12,
 // or, rewritten, 34 from record 2 on; every other byte differs from its neighbours.

@@ -1,4 +1,4 @@
-#include "console/screen_support.h"
+#include "support/screen_rows.h"
 
 namespace codemend::testing {
 
