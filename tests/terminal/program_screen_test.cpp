@@ -38,7 +38,21 @@ class ProgramScreen : public ::testing::Test {
   TempDir dir;
 };
 
+// The file as a run replacing the level-4 code 12 by 34 must leave it: whole records from
+// the second on, codes at `positions`, everything else as it was.
+std::string replaced_12_by_34(std::string bytes, int length, std::initializer_list<int> positions) {
+  for (std::size_t start = length; start + length <= bytes.size(); start += length) {
+    for (int position : positions) {
+      std::size_t at = start + position - 1;
+      if (bytes[at] == 12 && bytes[at + 1] == 0) bytes[at] = 34;
+    }
+  }
+  return bytes;
+}
+
 TEST_F(ProgramScreen, ACompleteRunShowsEveryScreenInPlace) {
+  const std::string individual = read_file(dir.file("data/indiv2.dat"));
+  const std::string marriage = read_file(dir.file("data/marr2.dat"));
   TmuxScreen screen(dir.path(), CODEMEND_BINARY);
   const std::string prompt = "Enter drive/path of your PAF data files: ";
   ASSERT_TRUE(row_becomes(screen, 5, row_with(10, prompt))) << screen.row(5);
@@ -82,6 +96,9 @@ TEST_F(ProgramScreen, ACompleteRunShowsEveryScreenInPlace) {
   EXPECT_EQ(screen.row(19), row_with(10, " 25 "));
   EXPECT_EQ(screen.row(16), row_with(10, "<C>ontinue or <Q>uit ? ")) << "the screen stays as it was left";
   EXPECT_TRUE(screen.cursor().visible);
+  EXPECT_NE(replaced_12_by_34(individual, 92, {22, 34, 46, 58}), individual);
+  EXPECT_EQ(read_file(dir.file("data/indiv2.dat")), replaced_12_by_34(individual, 92, {22, 34, 46, 58}));
+  EXPECT_EQ(read_file(dir.file("data/marr2.dat")), replaced_12_by_34(marriage, 28, {17}));
 }
 
 TEST_F(ProgramScreen, MissingDataThenQuitLeavesTheScreenAsItWas) {
