@@ -52,8 +52,17 @@ class TmuxScreen {
   template <typename Predicate>
   bool wait_until(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(5));
   bool wait_for_text(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5));
-  // True once the program has ended (the pane's process is dead).
+  // True once the program has ended.
   bool ended();
+  // Waits until the program has ended; returns whether it did in time.
+  bool wait_for_end(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return wait_until([](TmuxScreen& screen) { return screen.ended(); }, limit);
+  }
+  // Types a line and Enter.
+  void enter_line(const std::string& text) {
+    send_text(text);
+    send_keys({"Enter"});
+  }
   int exit_status();
 
  private:

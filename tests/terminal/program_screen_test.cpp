@@ -24,6 +24,9 @@ std::string row_with(int column, const std::string& text) {
 
 bool blank(const std::string& row) { return row.empty(); }
 
+// Keys typed before the closing prompt's short pause has passed are lost: wait it out.
+void wait_past_closing_pause() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
 class ProgramScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,8 +65,7 @@ TEST_F(ProgramScreen, ACompleteRunShowsEveryScreenInPlace) {
   EXPECT_EQ(cursor.column, 51);
   EXPECT_TRUE(cursor.visible);
 
-  screen.send_text("data");
-  screen.send_keys({"Enter"});
+  screen.enter_line("data");
   const std::string level = "Change Names in Level <3> or Level <4> ? ";
   ASSERT_TRUE(row_becomes(screen, 5, row_with(10, level))) << screen.row(5);
   EXPECT_FALSE(screen.cursor().visible);
@@ -76,21 +78,18 @@ TEST_F(ProgramScreen, ACompleteRunShowsEveryScreenInPlace) {
   EXPECT_EQ(screen.cursor().row, 9);
   EXPECT_EQ(screen.cursor().column, 12);
 
-  screen.send_text("12,34");
-  screen.send_keys({"Enter"});
-  screen.send_text("5");
-  screen.send_keys({"Enter"});  // one number: asked again
+  screen.enter_line("12,34");
+  screen.enter_line("5");  // one number: asked again
   ASSERT_TRUE(row_becomes(screen, 13, row_with(1, "? ")));
   EXPECT_EQ(screen.row(10), row_with(10, "? 5"));
   EXPECT_TRUE(blank(screen.row(11)));
   EXPECT_EQ(screen.row(12), row_with(1, "Redo from start"));
-  screen.send_text("0,0");
-  screen.send_keys({"Enter"});
+  screen.enter_line("0,0");
   ASSERT_TRUE(row_becomes(screen, 15, row_with(10, "You have made the above selections. ")));
   EXPECT_TRUE(blank(screen.row(14)));
   EXPECT_EQ(screen.row(16), row_with(10, "<C>ontinue or <Q>uit ? "));
   screen.send_keys({"C"});
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  ASSERT_TRUE(screen.wait_for_end());
   EXPECT_EQ(screen.exit_status(), 0);
   EXPECT_EQ(screen.row(18), row_with(10, " 41 "));
   EXPECT_EQ(screen.row(19), row_with(10, " 25 "));
@@ -105,16 +104,14 @@ TEST_F(ProgramScreen, MissingDataThenQuitLeavesTheScreenAsItWas) {
   ::mkdir(dir.file("empty").c_str(), 0755);
   TmuxScreen screen(dir.path(), CODEMEND_BINARY);
   ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
-  screen.send_text("empty");
-  screen.send_keys({"Enter"});
+  screen.enter_line("empty");
   ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "<R>enter or <Q>uit ? ")));
   EXPECT_EQ(screen.row(8), row_with(10, "PAF data not found in empty\\"));
-  screen.send_text("x");
-  screen.send_keys({"Enter"});  // asked again in place, the answer blanked
+  screen.enter_line("x");  // asked again in place, the answer blanked
   ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.cursor().row == 9 && s.cursor().column == 31; }));
   EXPECT_EQ(screen.row(9), row_with(10, "<R>enter or <Q>uit ? "));
   screen.send_keys({"q", "Enter"});
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  ASSERT_TRUE(screen.wait_for_end());
   EXPECT_EQ(screen.exit_status(), 0);
   EXPECT_EQ(screen.row(5), row_with(10, "Enter drive/path of your PAF data files: empty"));
   EXPECT_EQ(screen.row(9), row_with(10, "<R>enter or <Q>uit ? q"));
@@ -125,8 +122,7 @@ TEST_F(ProgramScreen, ALongPathStartsOnRowNineUnderTheQuestionAndReenterClears) 
   ::mkdir(dir.file(name).c_str(), 0755);
   TmuxScreen screen(dir.path(), CODEMEND_BINARY);
   ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
-  screen.send_text(name);
-  screen.send_keys({"Enter"});
+  screen.enter_line(name);
   ASSERT_TRUE(screen.wait_for_text("<R>enter"));
   EXPECT_EQ(screen.row(8), row_with(10, "PAF data not found in"));
   const std::string path = name + "\\";
@@ -170,18 +166,17 @@ TEST_F(ProgramScreen, TheLineEditorOnARealTerminal) {
 TEST_F(ProgramScreen, AFatalErrorShowsTheReportAndWaitsForOneKey) {
   TmuxScreen screen(dir.path(), CODEMEND_BINARY);
   ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
-  screen.send_text("no\\such");
-  screen.send_keys({"Enter"});
+  screen.enter_line("no\\such");
   ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
   EXPECT_EQ(screen.row(6), row_with(1, ""));
   EXPECT_EQ(screen.row(7).substr(0, 44), "Path not found in module CODEMEND at address");
   EXPECT_TRUE(blank(screen.row(8)));
   EXPECT_EQ(screen.row(9), row_with(1, "Hit any key to return to system"));
   screen.send_keys({"a"});  // typed during the pause: lost
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  wait_past_closing_pause();
   EXPECT_FALSE(screen.ended());
   screen.send_keys({"b"});
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  ASSERT_TRUE(screen.wait_for_end());
   EXPECT_EQ(screen.exit_status(), 0);
 }
 
@@ -205,15 +200,12 @@ TEST_F(ProgramScreen, OverflowInThePassIsReportedWithTheFilesAlreadyClosed) {
   std::string before = read_file(dir.file("data/indiv2.dat"));
   TmuxScreen screen(dir.path(), CODEMEND_BINARY);
   ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
-  screen.send_text("data");
-  screen.send_keys({"Enter"});
+  screen.enter_line("data");
   ASSERT_TRUE(screen.wait_for_text("Change Names"));
   screen.send_keys({"4"});
   ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "? ")));
-  screen.send_text("12,40000");
-  screen.send_keys({"Enter"});
-  screen.send_text("0,0");
-  screen.send_keys({"Enter"});
+  screen.enter_line("12,40000");
+  screen.enter_line("0,0");
   ASSERT_TRUE(screen.wait_for_text("<C>ontinue"));
   screen.send_keys({"c"});
   ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
@@ -222,9 +214,9 @@ TEST_F(ProgramScreen, OverflowInThePassIsReportedWithTheFilesAlreadyClosed) {
   EXPECT_NE(open_files_in(dir.path()), "") << "the program is still running";
   EXPECT_EQ(open_files_in(dir.path()).find("indiv2.dat"), std::string::npos);
   EXPECT_EQ(read_file(dir.file("data/indiv2.dat")), before) << "the failing record is not written";
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  wait_past_closing_pause();
   screen.send_keys({"Enter"});
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  ASSERT_TRUE(screen.wait_for_end());
 }
 
 TEST_F(ProgramScreen, WithOneStreamRedirectedThereIsNoClosingPrompt) {
@@ -237,15 +229,14 @@ TEST_F(ProgramScreen, WithOneStreamRedirectedThereIsNoClosingPrompt) {
   for (const auto& c : cases) {
     TmuxScreen screen(dir.path(), c.command);
     if (c.report_file.empty()) {
-      ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+      ASSERT_TRUE(screen.wait_for_end());
       EXPECT_EQ(screen.row(7).substr(0, 44), "Path not found in module CODEMEND at address");
       EXPECT_FALSE(screen.wait_for_text("Hit any key", std::chrono::milliseconds(0)));
     } else {
       // The prompt went to the file; the screen shows only the echo of the typing.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      screen.send_text("no\\such");
-      screen.send_keys({"Enter"});
-      ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+      screen.enter_line("no\\such");
+      ASSERT_TRUE(screen.wait_for_end());
       std::string report = read_file(dir.file(c.report_file));
       EXPECT_NE(report.find("\r\nPath not found in module CODEMEND at address "), std::string::npos) << report;
       EXPECT_EQ(report.find("Hit any key"), std::string::npos);
@@ -262,9 +253,9 @@ TEST_F(ProgramScreen, CtrlCDuringLineEntryIsTheBreakEnd) {
   ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
   EXPECT_EQ(screen.row(5), row_with(10, "Enter drive/path of your PAF data files: dat*Break*"));
   EXPECT_EQ(screen.row(6), row_with(1, "Hit any key to return to system"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  wait_past_closing_pause();
   screen.send_keys({"Enter"});
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+  ASSERT_TRUE(screen.wait_for_end());
   EXPECT_EQ(screen.exit_status(), 0);
 }
 

@@ -174,14 +174,12 @@ TEST_F(TerminalModes, EveryEndGivesTheTerminalBackInItsNormalMode) {
   };
   const Case cases[] = {
       {"quit", [](TmuxScreen& screen, pid_t) {
-         screen.send_text("empty");
-         screen.send_keys({"Enter"});
+         screen.enter_line("empty");
          ASSERT_TRUE(screen.wait_for_text("<R>enter or <Q>uit ?"));
          screen.send_keys({"q", "Enter"});
        }, 0},
       {"fatal error", [&](TmuxScreen& screen, pid_t) {
-         screen.send_text("no\\such");
-         screen.send_keys({"Enter"});
+         screen.enter_line("no\\such");
          answer_closing_prompt(screen);
        }, 0},
       {"break", [&](TmuxScreen& screen, pid_t) {
@@ -201,7 +199,7 @@ TEST_F(TerminalModes, EveryEndGivesTheTerminalBackInItsNormalMode) {
     ASSERT_GT(program, 0);
     ASSERT_FALSE(terminal_in_normal_mode(shell));
     c.end(screen, program);
-    ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.ended(); }));
+    ASSERT_TRUE(screen.wait_for_end());
     EXPECT_EQ(screen.exit_status(), c.status);
     EXPECT_TRUE(terminal_in_normal_mode(shell));
     EXPECT_TRUE(screen.cursor().visible);
