@@ -186,7 +186,12 @@ void Console::wait_for_key() {
 
 void Console::flush() {
   redirected_.flush();
-  if (setup_.display) setup_.display->draw(screen_);
+  // The display is asked only when the model has changed since it last drew it.
+  if (setup_.display && (!drawn_ || screen_.change_count() != drawn_change_)) {
+    setup_.display->draw(screen_);
+    drawn_ = true;
+    drawn_change_ = screen_.change_count();
+  }
   next_draw_ = Clock::now() + kDrawInterval;
 }
 
@@ -246,6 +251,7 @@ void Console::check_signals() {
   if (int signal = stop_signal()) throw StopRequested{signal};
   if (take_redraw() && setup_.display) {
     setup_.display->redraw_all();
+    drawn_ = false;
     flush();
   }
 }

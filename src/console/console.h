@@ -123,6 +123,8 @@ class Console : private KeySource {
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::chrono::steady_clock::time_point next_draw_{};
+  bool drawn_ = false;               // the display has drawn the model once
+  std::uint64_t drawn_change_ = 0;   // the model's change count when it was last drawn
   int writes_unclocked_ = 0;  // writes since the clock was last read
   std::vector<std::uint8_t> input_;  // redirected standard input, read ahead
   std::size_t input_pos_ = 0;
