@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/number_display.h"
-#include "console/run_time_error.h"
+#include "runtime/number_display.h"
+#include "runtime/run_time_error.h"
 #include "console/signals.h"
 
 namespace codemend {
@@ -119,7 +119,7 @@ std::string Console::poll_key() {
     int byte;
     while ((byte = redirected_byte(-1)) == kNoByte) check_signals();
     take_break();  // Ctrl-Break is no key here, nor is it left for a later line entry
-    if (byte == kEndOfInput) throw OrderlyEnd{};
+    if (byte == kEndOfInput) throw InputEnded{};
     return std::string(1, static_cast<char>(byte));
   }
   if (keys_.empty() && !fill_keys(0)) {

@@ -53,8 +53,9 @@ class RedirectedOutput : public TextOutput {
   std::string pending_;
 };
 
-// Thrown to end the program: the orderly end, the break, a terminating signal.
-struct OrderlyEnd {};
+// What the console raises to end the run: redirected input used up at a key question, a
+// break during line entry, a terminating signal. The ends themselves sit above the console.
+struct InputEnded {};
 struct BreakRequested {};
 struct StopRequested {
   int signal;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/glyphs.h"
+#include "runtime/glyphs.h"
 
 namespace codemend {
 namespace {

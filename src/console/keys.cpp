@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/glyphs.h"
+#include "runtime/glyphs.h"
 
 // How terminal bytes become keys:
 // - A byte that is not ESC is a character key at once (NUL is Ctrl-2, DEL is Backspace);

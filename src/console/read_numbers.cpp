@@ -1,6 +1,7 @@
 #include "console/read_numbers.h"
 
-#include "console/numeric_entry.h"
+#include "runtime/number_scanner.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend {
 
@@ -9,8 +10,8 @@ std::vector<float> read_numbers(Console& console, int count) {
     ScanResult result = scan_numbers(console.read_line("? "), count);
     if (result.outcome == ScanOutcome::accepted) return result.values;
     console.write_line("");
-    if (result.outcome == ScanOutcome::overflow) console.write_line("Overflow");
-    if (result.outcome == ScanOutcome::type_mismatch) console.write_line("Type mismatch");
+    if (result.outcome == ScanOutcome::overflow) console.write_line(error_text(kOverflow));
+    if (result.outcome == ScanOutcome::type_mismatch) console.write_line(error_text(kTypeMismatch));
     console.write_line("Redo from start");
   }
 }

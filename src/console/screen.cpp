@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend {
 namespace {

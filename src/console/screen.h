@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend {
 

@@ -1,7 +1,6 @@
 #include "dialogue/driver.h"
 
-#include "console/program_end.h"
-#include "console/run_time_error.h"
+#include "dialogue/program_ends.h"
 #include "dialogue/selection.h"
 #include "records/pass.h"
 
@@ -28,20 +27,7 @@ bool reenter_or_quit(Console& console) {
   }
 }
 
-// Runs one of the program's ends and gives the exit status it leads to.
-template <typename End>
-int finish(End end) {
-  try {
-    end();
-  } catch (const StopRequested& stop) {
-    return 128 + stop.signal;
-  }
-  return 0;
-}
-
 }  // namespace
-
-void end_program() { throw OrderlyEnd{}; }
 
 std::string ask_data_path(Console& console, RecordFile& file) {
   console.clear_screen();
@@ -63,25 +49,13 @@ std::string ask_data_path(Console& console, RecordFile& file) {
 
 int run_program(Console& console, FileSystem& file_system) {
   RecordFile file(file_system);
-  auto close_files = [&file] { file.close_quietly(); };
-  int status = 0;
-  try {
+  return run_to_an_end(console, [&file] { file.close_quietly(); }, [&] {
     std::string data_path = ask_data_path(console, file);
     ReplacementSelection selection = select_replacements(console, file);
     IndividualPass(file, selection, progress_on(console, kIndividualLayout.progress_row));
     MarriagePass(file, data_path, selection, progress_on(console, kMarriageLayout.progress_row));
     end_program();
-  } catch (const OrderlyEnd&) {
-  } catch (const RunTimeError& error) {
-    status = finish([&] { report_fatal_error(console, error, close_files); });
-  } catch (const BreakRequested&) {
-    status = finish([&] { end_on_break(console, close_files); });
-  } catch (const StopRequested& stop) {
-    status = 128 + stop.signal;
-  }
-  close_files();
-  console.restore_console();
-  return status;
+  });
 }
 
 }  // namespace codemend

@@ -16,7 +16,4 @@ int run_program(Console& console, FileSystem& file_system);
 // with the individual file open as file number 1.
 std::string ask_data_path(Console& console, RecordFile& file);
 
-// The orderly end: every open file is closed and the console restored on the way out.
-[[noreturn]] void end_program();
-
 }  // namespace codemend

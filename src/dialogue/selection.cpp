@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/read_numbers.h"
-#include "dialogue/driver.h"
+#include "dialogue/program_ends.h"
 
 namespace codemend {
 namespace {

@@ -1,4 +1,4 @@
-// The operating-system seam for the data files, and the Linux name form of a data path.
+// The operating-system seam for the data files.
 #pragma once
 
 #include <cstddef>
@@ -36,22 +36,5 @@ class FileSystem {
 // The machine's own file system. It reads the locale's character set once, here: call it after
 // the program has taken its locale from the environment.
 std::unique_ptr<FileSystem> make_posix_file_system();
-
-// A typed data path in the form this file system names it, or the number of the error that
-// refuses the path (then `name` is empty).
-struct DataFileName {
-  std::string name;
-  std::uint8_t refusal = 0;
-};
-
-// The Linux name of a data path typed in code page 437: "\" separates directories, letters from
-// 128 up become UTF-8 when `utf8_names`; control characters refuse it (64), drive letters too (68).
-DataFileName linux_name_of(std::string_view path, bool utf8_names);
-
-// Whether a path names a character device of the old system ("KYBD:", "COM1:" and the like).
-bool names_device(std::string_view path);
-
-// Whether two file names differ at most in the case of their ASCII letters.
-bool same_name_but_case(std::string_view a, std::string_view b);
 
 }  // namespace codemend

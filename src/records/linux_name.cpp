@@ -1,8 +1,9 @@
+#include "records/linux_name.h"
+
 #include <array>
 
-#include "console/glyphs.h"
-#include "records/file_system.h"
-#include "console/run_time_error.h"
+#include "runtime/glyphs.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend {
 namespace {

@@ -1,5 +1,7 @@
 #include "records/pass.h"
 
+#include "runtime/rounding.h"
+
 namespace codemend {
 
 PassPlan plan_pass(const RecordLayout& layout, const ReplacementSelection& selection) {

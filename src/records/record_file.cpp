@@ -8,7 +8,9 @@
 #include <cmath>
 #include <limits>
 
-#include "console/run_time_error.h"
+#include "records/linux_name.h"
+#include "runtime/rounding.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend {
 namespace {
@@ -129,14 +131,6 @@ Opened open_or_create(FileSystem& file_system, const std::string& name, ErrorSit
 }
 
 }  // namespace
-
-double round_half_even(double value) {
-  double floor = std::floor(value);
-  double fraction = value - floor;
-  if (fraction > 0.5) return floor + 1;
-  if (fraction < 0.5) return floor;
-  return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
-}
 
 RecordFile::RecordFile(FileSystem& file_system) : file_system_(file_system) {}
 

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "records/file_system.h"
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend {
 
 // The one file number the program opens its data files under.
 inline constexpr int kDataFileNumber = 1;
-
-// The nearest whole number, halves to the even neighbour: how a number becomes an integer here.
-double round_half_even(double value);
 
 class RecordFile {
  public:

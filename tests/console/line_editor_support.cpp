@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend::testing {
 

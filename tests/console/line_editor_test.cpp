@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/line_editor_support.h"
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "support/screen_rows.h"
 
 namespace codemend {

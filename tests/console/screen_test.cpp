@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "support/screen_rows.h"
 
 namespace codemend {

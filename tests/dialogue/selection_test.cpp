@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/driver.h"
+#include "dialogue/program_ends.h"
 #include "support/fake_file_system.h"
 #include "support/screen_rows.h"
 #include "support/script_input.h"
@@ -30,6 +30,8 @@ class Selection : public ::testing::Test {
     try {
       return select_replacements(*console, file);
     } catch (const OrderlyEnd&) {
+      return std::nullopt;
+    } catch (const InputEnded&) {
       return std::nullopt;
     }
   }

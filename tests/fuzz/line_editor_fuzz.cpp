@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/line_editor.h"
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace {
 

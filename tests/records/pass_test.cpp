@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "support/fake_file_system.h"
 
 namespace codemend {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <iterator>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "records/record_file.h"
 #include "support/errors.h"
 #include "support/process.h"

@@ -1,3 +1,4 @@
+#include "records/linux_name.h"
 #include "records/record_file.h"
 #include "support/errors.h"
 
@@ -6,7 +7,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "support/fake_file_system.h"
 
 namespace codemend {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "console/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace codemend::testing {
 

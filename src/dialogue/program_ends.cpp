@@ -1,4 +1,4 @@
-#include "console/program_end.h"
+#include "dialogue/program_ends.h"
 
 #include <chrono>
 #include <thread>
@@ -21,7 +21,21 @@ void closing_sequence(Console& console, const std::function<void()>& close_files
   console.report_line_end();
 }
 
+// Runs one of the program's ends and gives the exit status it leads to; a stop by signal
+// during the closing prompt still ends with the signal's status.
+template <typename End>
+int finish(End end) {
+  try {
+    end();
+  } catch (const StopRequested& stop) {
+    return 128 + stop.signal;
+  }
+  return 0;
+}
+
 }  // namespace
+
+void end_program() { throw OrderlyEnd{}; }
 
 std::string report_line(const RunTimeError& error) {
   return std::string(error_text(error.number())) + " in " + "module " + "CODEMEND" + " at address " +
@@ -40,6 +54,25 @@ void end_on_break(Console& console, const std::function<void()>& close_files) {
   console.discard_keys();
   console.write_report("*Break*");
   closing_sequence(console, close_files);
+}
+
+int run_to_an_end(Console& console, const std::function<void()>& close_files,
+                  const std::function<void()>& steps) {
+  int status = 0;
+  try {
+    steps();
+  } catch (const OrderlyEnd&) {
+  } catch (const InputEnded&) {
+  } catch (const RunTimeError& error) {
+    status = finish([&] { report_fatal_error(console, error, close_files); });
+  } catch (const BreakRequested&) {
+    status = finish([&] { end_on_break(console, close_files); });
+  } catch (const StopRequested& stop) {
+    status = 128 + stop.signal;
+  }
+  close_files();
+  console.restore_console();
+  return status;
 }
 
 }  // namespace codemend

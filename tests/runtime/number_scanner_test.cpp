@@ -1,4 +1,5 @@
-#include "console/numeric_entry.h"
+#include "runtime/number_scanner.h"
+#include "runtime/decimal_value.h"
 
 #include <gtest/gtest.h>
 

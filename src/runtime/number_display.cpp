@@ -1,4 +1,4 @@
-#include "console/number_display.h"
+#include "runtime/number_display.h"
 
 #include <bit>
 #include <charconv>
