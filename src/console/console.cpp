@@ -19,9 +19,6 @@ constexpr int kIdleWaitMs = 50;     // how long a poll that finds no key waits f
 constexpr std::size_t kOutputChunk = 1 << 16;
 constexpr int kWritesPerClockReading = 16;
 
-// Characters the keyboard sends that stand for no key (the 101-key keyboard's markers).
-bool discarded_character(std::uint8_t code) { return code == 253 || code == 224 || code == 240; }
-
 }  // namespace
 
 void RedirectedOutput::put_char(std::uint8_t code) {
@@ -131,7 +128,7 @@ std::string Console::poll_key() {
     Key key = keys_.front();
     keys_.pop_front();
     if (key.kind == Key::Kind::extended) return std::string{'\0', static_cast<char>(key.code)};
-    if (!discarded_character(key.code)) return std::string(1, static_cast<char>(key.code));
+    if (!is_keyboard_mark(key.code)) return std::string(1, static_cast<char>(key.code));
   }
   return "";
 }

@@ -19,6 +19,16 @@ struct Key {
 inline Key character_key(std::uint8_t code) { return {Key::Kind::character, code}; }
 inline Key extended_key(std::uint8_t scan) { return {Key::Kind::extended, scan}; }
 
+// Characters the 101-key keyboard sends as marks that stand for no key; they are dropped.
+constexpr std::uint8_t kKeyboardMarks[] = {224, 240, 253};
+
+// Whether a character is one of the keyboard's marks.
+constexpr bool is_keyboard_mark(std::uint8_t code) {
+  for (std::uint8_t mark : kKeyboardMarks)
+    if (code == mark) return true;
+  return false;
+}
+
 // PC scan codes of the extended keys the program knows.
 namespace scan {
 constexpr std::uint8_t kCtrl2 = 3, kShiftTab = 15, kF1 = 59, kF10 = 68, kHome = 71, kUp = 72,

@@ -22,12 +22,10 @@ enum class Action : std::uint8_t {
   erase_line,       // Esc
   erase_to_end,     // Ctrl-End
   toggle_insert,    // Ins
-  nothing,          // Ctrl-J: only insert mode goes off
   toggle_key_line,  // Ctrl-T
   break_entry,      // Ctrl-C (Ctrl-Break arrives as no key at all)
-  ignore,           // the plain function keys: silently
   refuse,           // a beep
-  discard,          // silently
+  nothing,          // silently; the line stays (Ctrl-J still turns insert mode off)
 };
 
 enum class InsertAfter : std::uint8_t { unchanged, off, toggled };
@@ -47,7 +45,7 @@ constexpr auto kOff = InsertAfter::off;
 
 // The editing keys. The first rule that holds the key decides.
 constexpr KeyRule kKeyTable[] = {
-    {kChar, 0, 0, Action::discard, kSame},
+    {kChar, 0, 0, Action::nothing, kSame},
     {kChar, 2, 2, Action::word_left, kOff},           // Ctrl-B
     {kChar, 3, 3, Action::break_entry, kSame},        // Ctrl-C
     {kChar, 5, 5, Action::erase_to_end, kOff},        // Ctrl-E
@@ -67,13 +65,10 @@ constexpr KeyRule kKeyTable[] = {
     {kChar, 28, 28, Action::right, kOff},             // Ctrl-backslash
     {kChar, 29, 29, Action::left, kOff},              // Ctrl-]
     {kChar, 30, 31, Action::refuse, kSame},           // Ctrl-^, Ctrl-_
-    {kChar, 224, 224, Action::discard, kSame},        // marks of the 101-key keyboard's cursor keys
-    {kChar, 240, 240, Action::discard, kSame},
-    {kChar, 253, 253, Action::discard, kSame},
     {kChar, 1, 255, Action::type, kSame},  // every other character, Ctrl-A, Ctrl-D, Ctrl-O ... included
 
-    {kExt, scan::kF1, scan::kF10, Action::ignore, kSame},
-    {kExt, scan::kF11, scan::kF12, Action::ignore, kSame},
+    {kExt, scan::kF1, scan::kF10, Action::nothing, kSame},  // the plain function keys
+    {kExt, scan::kF11, scan::kF12, Action::nothing, kSame},
     {kExt, scan::kHome, scan::kHome, Action::home, kOff},
     {kExt, scan::kEnd, scan::kEnd, Action::end, kOff},
     {kExt, scan::kLeft, scan::kLeft, Action::left, kOff},
@@ -99,15 +94,19 @@ constexpr KeyRule kKeyTable[] = {
     {kExt, scan::kAlt1, scan::kAltEquals, Action::refuse, kSame},  // Alt digits, Alt -, Alt =
     {kExt, scan::kShiftF1, scan::kAltF1 + 9, Action::refuse, kSame},  // Shift/Ctrl/Alt F1-F10
     {kExt, scan::kShiftF11, scan::kAltF12, Action::refuse, kSame},    // Shift/Ctrl/Alt F11-F12
-    {kExt, 0, 255, Action::discard, kSame},  // every other extended key
+    {kExt, 0, 255, Action::nothing, kSame},  // every other extended key
 };
 
 // Keys typed ahead are taken together, at most this many, with one redraw.
 constexpr std::size_t kGroupLimit = 16;
 constexpr std::size_t kTabWidth = 8;
 
+// The keyboard's marks stand for no key.
+constexpr KeyRule kMarkRule = {kChar, 0, 255, Action::nothing, kSame};
+
 // The rule of the key table that holds a key.
 const KeyRule& rule_of(Key key) {
+  if (key.kind == kChar && is_keyboard_mark(key.code)) return kMarkRule;
   for (const KeyRule& rule : kKeyTable)
     if (rule.kind == key.kind && key.code >= rule.first && key.code <= rule.last) return rule;
   return kKeyTable[std::size(kKeyTable) - 1];
@@ -251,10 +250,8 @@ bool LineEditor::act(Key key) {
     case Action::toggle_key_line: screen_.toggle_key_line(); break;
     case Action::refuse: keys_.beep(); break;
     case Action::toggle_insert:
-    case Action::nothing:
     case Action::break_entry:
-    case Action::ignore:
-    case Action::discard: break;
+    case Action::nothing: break;
   }
   if (rule.insert == InsertAfter::off) insert_ = false;
   if (rule.insert == InsertAfter::toggled) insert_ = !insert_;
