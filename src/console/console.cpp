@@ -1,10 +1,5 @@
 #include "console/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-
 #include "runtime/number_display.h"
 #include "runtime/run_time_error.h"
 #include "console/signals.h"
@@ -14,8 +9,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kDrawInterval = std::chrono::milliseconds(33);  // at most 30 frames a second
-constexpr int kEscapeWaitMs = 30;   // how long a lone Esc waits for the rest of a sequence
-constexpr int kIdleWaitMs = 50;     // how long a poll that finds no key waits for one
 constexpr std::size_t kOutputChunk = 1 << 16;
 constexpr int kWritesPerClockReading = 16;
 
@@ -39,30 +32,25 @@ void RedirectedOutput::line_end() {
   if (pending_.size() >= kOutputChunk) flush();
 }
 
+// Hands what is held to standard output.
 void RedirectedOutput::flush() {
-  std::string_view bytes = pending_;
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed output takes nothing more; the work goes on
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (bytes_ && !pending_.empty()) bytes_->write(pending_);
   pending_.clear();
 }
 
+// The text goes to the screen or to redirected standard output, and the keys come in the
+// mode of standard input, each chosen once here.
 Console::Console(const ConsoleSetup& setup)
     : setup_(setup),
       screen_(setup.rows, setup.columns),
       scratch_(setup.rows, setup.columns),
-      redirected_(setup.output_fd, setup.columns),
-      decoder_(setup.key_strings, setup.utf8) {}
+      redirected_(setup.output, setup.columns),
+      out_(setup.stdout_redirected ? static_cast<TextOutput*>(&redirected_) : &screen_),
+      echo_(setup.stdin_redirected && setup.stdout_redirected ? &scratch_ : &screen_),
+      keys_(setup.stdin_redirected ? redirected_keys(*setup.input)
+                                   : terminal_keys(*setup.input, setup.key_strings, setup.utf8)) {}
 
 Console::~Console() { redirected_.flush(); }
-
-TextOutput& Console::out() {
-  if (setup_.stdout_redirected) return redirected_;
-  return screen_;
-}
 
 void Console::clear_screen() {
   screen_.clear_screen();
@@ -95,10 +83,11 @@ void Console::write_number(float value) {
   after_write();
 }
 
-std::string Console::read_line(std::string_view prompt) {
+// The line edited on the screen; redirected output gets it from the entry position, then whole.
+std::string Console::read_line(std::string_view prompt, ErrorSite where) {
+  line_site_ = where;
   write_raw(out(), prompt);
-  Screen& echo = setup_.stdin_redirected && setup_.stdout_redirected ? scratch_ : screen_;
-  LineEntry entry = edit_line(echo, *this);
+  LineEntry entry = edit_line(*echo_, *this);
   if (entry.broke) throw BreakRequested{};
   if (setup_.stdout_redirected) {
     write_raw(redirected_, std::string_view(entry.line).substr(entry.position));
@@ -109,28 +98,12 @@ std::string Console::read_line(std::string_view prompt) {
   return entry.line;
 }
 
+// A key question's key; redirected input at its end ends the run.
 std::string Console::poll_key() {
   check_signals();
-  if (setup_.stdin_redirected) {
-    flush();
-    int byte;
-    while ((byte = redirected_byte(-1)) == kNoByte) check_signals();
-    take_break();  // Ctrl-Break is no key here, nor is it left for a later line entry
-    if (byte == kEndOfInput) throw InputEnded{};
-    return std::string(1, static_cast<char>(byte));
-  }
-  if (keys_.empty() && !fill_keys(0)) {
-    flush();
-    fill_keys(kIdleWaitMs);
-  }
-  take_break();  // Ctrl-Break is no key here, nor is it left for a later line entry
-  while (!keys_.empty()) {
-    Key key = keys_.front();
-    keys_.pop_front();
-    if (key.kind == Key::Kind::extended) return std::string{'\0', static_cast<char>(key.code)};
-    if (!is_keyboard_mark(key.code)) return std::string(1, static_cast<char>(key.code));
-  }
-  return "";
+  std::optional<std::string> key = keys_->poll_key(*this);
+  if (!key) throw InputEnded{};
+  return *key;
 }
 
 void Console::restore_console() {
@@ -163,23 +136,11 @@ void Console::report_line_end() {
   after_write();
 }
 
-void Console::discard_keys() {
-  keys_.clear();
-  if (setup_.stdin_redirected) return;
-  while (fill_keys(0)) keys_.clear();
-  std::vector<Key> dropped;
-  decoder_.timeout(dropped);
-}
+// The closing prompt drops what was typed before it.
+void Console::discard_keys() { keys_->discard_keys(); }
 
-void Console::wait_for_key() {
-  flush();
-  while (keys_.empty()) {
-    fill_keys(-1);
-    take_break();
-    check_signals();
-  }
-  keys_.pop_front();
-}
+// The closing prompt's one key.
+void Console::wait_for_key() { keys_->wait_for_key(*this); }
 
 void Console::flush() {
   redirected_.flush();
@@ -192,46 +153,29 @@ void Console::flush() {
   next_draw_ = Clock::now() + kDrawInterval;
 }
 
+// Line entry's next key; the end of redirected input is the failure of the read_line in hand.
 std::optional<Key> Console::wait_key() {
-  if (setup_.stdin_redirected) {
-    flush();
-    while (true) {
-      if (take_break()) return std::nullopt;
-      check_signals();
-      int byte = redirected_byte(-1);
-      if (byte == kEndOfInput) raise_error(kInputPastEndOfFile);
-      if (byte > 0) return character_key(static_cast<std::uint8_t>(byte));  // NUL is no key
-    }
+  Key key;
+  switch (keys_->wait_key(*this, key)) {
+    case EntryWait::key: return key;
+    case EntryWait::broke: return std::nullopt;
+    case EntryWait::input_ended: break;
   }
-  while (keys_.empty()) {
-    flush();
-    fill_keys(-1);
-    if (take_break()) return std::nullopt;
-    check_signals();
-  }
-  Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  raise_error(kInputPastEndOfFile, line_site_);
 }
 
-bool Console::waiting_key(Key& key) {
-  if (setup_.stdin_redirected) {
-    int byte;
-    while ((byte = redirected_byte(0)) == 0) {}  // NUL is no key
-    if (byte < 0) return false;
-    key = character_key(static_cast<std::uint8_t>(byte));
-    return true;
-  }
-  if (keys_.empty()) fill_keys(0);
-  if (keys_.empty()) return false;
-  key = keys_.front();
-  keys_.pop_front();
-  return true;
-}
+// A key typed ahead, for line entry's groups.
+bool Console::waiting_key(Key& key) { return keys_->waiting_key(key); }
 
 void Console::beep() {
   if (setup_.display) setup_.display->beep();
 }
+
+// Whatever waits for a key shows the screen first.
+void Console::before_wait() { flush(); }
+
+// Between waits for a key, a signal may stop the run or ask for a redraw.
+void Console::between_waits() { check_signals(); }
 
 // After each write: signals looked at, and the screen drawn at most every 1/30 s. The clock is
 // read only every few writes: a pass writes twice a record, and reading the clock each time would
@@ -251,34 +195,6 @@ void Console::check_signals() {
     drawn_ = false;
     flush();
   }
-}
-
-// Reads what the keyboard has sent within `timeout_ms`; true when keys were added.
-bool Console::fill_keys(int timeout_ms) {
-  std::uint8_t bytes[256];
-  if (decoder_.pending()) timeout_ms = kEscapeWaitMs;
-  int n = setup_.input->read(bytes, sizeof bytes, timeout_ms);
-  if (n < 0) throw StopRequested{SIGHUP};  // the terminal has gone
-  std::vector<Key> keys;
-  for (int i = 0; i < n; ++i) decoder_.feed(bytes[i], keys);
-  if (n == 0 && decoder_.pending()) decoder_.timeout(keys);
-  keys_.insert(keys_.end(), keys.begin(), keys.end());
-  return !keys.empty();
-}
-
-// The next byte of redirected standard input; kNoByte when none came within `timeout_ms`
-// (or a signal came), kEndOfInput at its end.
-int Console::redirected_byte(int timeout_ms) {
-  if (input_pos_ == input_.size()) {
-    if (input_ended_) return kEndOfInput;
-    input_.resize(4096);
-    int n = setup_.input->read(input_.data(), static_cast<int>(input_.size()), timeout_ms);
-    input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    input_pos_ = 0;
-    if (n < 0) input_ended_ = true;
-    if (n <= 0) return n < 0 ? kEndOfInput : kNoByte;
-  }
-  return input_[input_pos_++];
 }
 
 }  // namespace codemend

@@ -3,42 +3,25 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <optional>
 #include <vector>
 
+#include "console/display.h"
+#include "console/key_modes.h"
 #include "console/keys.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
 
 namespace codemend {
 
-// Where the screen model is shown.
-class Display {
- public:
-  virtual ~Display() = default;
-  virtual void draw(const Screen& screen) = 0;  // sends what changed since the last draw
-  virtual void redraw_all() = 0;                // the next draw sends everything
-  virtual void beep() = 0;
-  virtual void restore() = 0;                   // cursor and modes as they were found
-};
-
-// Where keys come from: the terminal, or redirected standard input.
-class ByteInput {
- public:
-  virtual ~ByteInput() = default;
-  // Waits up to `timeout_ms` (-1: no limit) for bytes. Returns how many were read, 0 when
-  // the time ran out or a signal came, -1 at the end of the input.
-  virtual int read(std::uint8_t* bytes, int size, int timeout_ms) = 0;
-};
-
-// Standard output when it is not the console: bytes in order, a line end as CR LF.
+// Standard output when it is not the console: bytes in order, a line end as CR LF, held
+// and handed on in large pieces.
 class RedirectedOutput : public TextOutput {
  public:
-  RedirectedOutput(int fd, int columns) : fd_(fd), columns_(columns) {}
+  RedirectedOutput(ByteOutput* bytes, int columns) : bytes_(bytes), columns_(columns) {}
   void put_char(std::uint8_t code) override;
   void put_text(std::string_view text) override;
   void line_end() override;
@@ -47,7 +30,7 @@ class RedirectedOutput : public TextOutput {
   void flush();
 
  private:
-  int fd_;
+  ByteOutput* bytes_;  // none: the bytes are dropped
   int columns_;
   int column_ = 1;
   std::string pending_;
@@ -70,10 +53,12 @@ struct ConsoleSetup {
   ByteInput* input = nullptr;
   std::vector<KeyString> key_strings;
   bool utf8 = true;
-  int output_fd = 1;
+  ByteOutput* output = nullptr;  // standard output when redirected; none: its bytes are dropped
 };
 
-class Console : private KeySource {
+// The screen and the keyboard, with the keyboard in the mode the setup gives: the terminal's
+// keys, or redirected standard input.
+class Console : private KeySource, private KeyWaits {
  public:
   explicit Console(const ConsoleSetup& setup);
   ~Console() override;
@@ -83,7 +68,8 @@ class Console : private KeySource {
   void write_text(std::string_view text);
   void write_line(std::string_view text);
   void tab_to(int column);
-  std::string read_line(std::string_view prompt);
+  // Raises 62 "Input past end of file" as a step called at `where`.
+  std::string read_line(std::string_view prompt, ErrorSite where = ErrorSite::here());
   std::string poll_key();
   void restore_console();
   void write_number(float value);
@@ -108,28 +94,25 @@ class Console : private KeySource {
   std::optional<Key> wait_key() override;
   bool waiting_key(Key& key) override;
   void beep() override;
+  void before_wait() override;
+  void between_waits() override;
 
-  TextOutput& out();
+  TextOutput& out() { return *out_; }
   void after_write();
   void check_signals();
-  bool fill_keys(int timeout_ms);
-  int redirected_byte(int timeout_ms);
-  static constexpr int kNoByte = -2;
-  static constexpr int kEndOfInput = -1;
 
   ConsoleSetup setup_;
   Screen screen_;
   Screen scratch_;  // the echo of a line when neither standard stream is the console
   RedirectedOutput redirected_;
-  KeyDecoder decoder_;
-  std::deque<Key> keys_;
+  TextOutput* out_;  // the screen, or redirected standard output
+  Screen* echo_;     // where read_line echoes the line
+  std::unique_ptr<KeyMode> keys_;
+  ErrorSite line_site_ = ErrorSite::here();  // where the read_line in hand was called
   std::chrono::steady_clock::time_point next_draw_{};
   bool drawn_ = false;               // the display has drawn the model once
   std::uint64_t drawn_change_ = 0;   // the model's change count when it was last drawn
   int writes_unclocked_ = 0;  // writes since the clock was last read
-  std::vector<std::uint8_t> input_;  // redirected standard input, read ahead
-  std::size_t input_pos_ = 0;
-  bool input_ended_ = false;
 };
 
 }  // namespace codemend

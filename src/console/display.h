@@ -1,14 +1,34 @@
-// The display as a pure function: from the frame last drawn and the screen model now,
-// the bytes that turn the one into the other on a terminal.
+// Where the console's output goes: the screen model shown on a display, or the bytes of a
+// redirected standard output. Then the display as a pure function: from the frame last
+// drawn and the screen model now, the bytes that turn the one into the other on a terminal.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
 
 namespace codemend {
+
+// Where the screen model is shown.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void draw(const Screen& screen) = 0;  // sends what changed since the last draw
+  virtual void redraw_all() = 0;                // the next draw sends everything
+  virtual void beep() = 0;
+  virtual void restore() = 0;                   // cursor and modes as they were found
+};
+
+// Where the bytes of standard output go when it is not the console.
+class ByteOutput {
+ public:
+  virtual ~ByteOutput() = default;
+  // Writes all of `bytes`, as far as the output takes them.
+  virtual void write(std::string_view bytes) = 0;
+};
 
 // The terminal's control strings, found once at start (terminfo, or plain ANSI).
 struct TerminalStrings {

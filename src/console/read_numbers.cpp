@@ -5,9 +5,9 @@
 
 namespace codemend {
 
-std::vector<float> read_numbers(Console& console, int count) {
+std::vector<float> read_numbers(Console& console, int count, ErrorSite where) {
   while (true) {
-    ScanResult result = scan_numbers(console.read_line("? "), count);
+    ScanResult result = scan_numbers(console.read_line("? ", where), count);
     if (result.outcome == ScanOutcome::accepted) return result.values;
     console.write_line("");
     if (result.outcome == ScanOutcome::overflow) console.write_line(error_text(kOverflow));

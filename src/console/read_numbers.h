@@ -7,7 +7,8 @@
 
 namespace codemend {
 
-// Reads lines until one holds exactly `count` numbers, and returns them.
-std::vector<float> read_numbers(Console& console, int count);
+// Reads lines until one holds exactly `count` numbers, and returns them. Raises 62 "Input
+// past end of file" as a step called at `where`.
+std::vector<float> read_numbers(Console& console, int count, ErrorSite where = ErrorSite::here());
 
 }  // namespace codemend

@@ -110,6 +110,16 @@ class TerminalDisplay : public Display {
   Frame last_;
 };
 
+// Standard output redirected to a file or a pipe.
+class DescriptorOutput : public ByteOutput {
+ public:
+  explicit DescriptorOutput(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override { write_all(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
 // The terminal's keyboard in raw mode.
 class TerminalKeyboard : public ByteInput {
  public:
@@ -192,6 +202,10 @@ class Devices : public ConsoleDevices {
       input_ = std::make_unique<TerminalKeyboard>(0);
     }
     setup_.input = input_.get();
+    if (setup_.stdout_redirected) {
+      output_ = std::make_unique<DescriptorOutput>(1);
+      setup_.output = output_.get();
+    }
   }
 
   ~Devices() override {
@@ -229,10 +243,13 @@ class Devices : public ConsoleDevices {
   int tty_fd_ = -1;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ByteInput> input_;
+  std::unique_ptr<ByteOutput> output_;
 };
 
 }  // namespace
 
 std::unique_ptr<ConsoleDevices> open_console_devices(bool utf8) { return std::make_unique<Devices>(utf8); }
+
+std::unique_ptr<ByteOutput> descriptor_output(int fd) { return std::make_unique<DescriptorOutput>(fd); }
 
 }  // namespace codemend

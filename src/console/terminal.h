@@ -1,5 +1,5 @@
 // The operating-system seam of the console: the terminal (termios and terminfo), redirected
-// standard input, and the choice between them at start.
+// standard input and output, and the choice between them at start.
 #pragma once
 
 #include <memory>
@@ -18,5 +18,8 @@ class ConsoleDevices {
 // Finds out what standard input and output are, takes the terminal over (saving its
 // modes and the signal handlers first) and says how the console is to work.
 std::unique_ptr<ConsoleDevices> open_console_devices(bool utf8);
+
+// Bytes written to a descriptor as far as it takes them: redirected standard output.
+std::unique_ptr<ByteOutput> descriptor_output(int fd);
 
 }  // namespace codemend

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/terminal.h"
 #include "dialogue/driver.h"
 #include "support/fake_file_system.h"
 #include "support/process.h"
@@ -148,7 +149,8 @@ Outcome run_program_over(FakeFileSystem& fs, const std::string& script) {
   setup.stdin_redirected = true;
   setup.stdout_redirected = true;
   setup.input = &input;
-  setup.output_fd = out;
+  std::unique_ptr<ByteOutput> output = descriptor_output(out);
+  setup.output = output.get();
   int status;
   {
     Console console(setup);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/terminal.h"
 #include "dialogue/driver.h"
 #include "records/pass.h"
 #include "support/fake_file_system.h"
@@ -234,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   setup.rows = screen_size.rows;
   setup.columns = screen_size.columns;
   setup.input = &keyboard;
-  setup.output_fd = output_file();
+  std::unique_ptr<codemend::ByteOutput> output = codemend::descriptor_output(output_file());
+  setup.output = output.get();
   int status;
   {
     codemend::Console console(setup);
