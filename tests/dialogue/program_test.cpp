@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "support/process.h"
@@ -80,11 +82,22 @@ TEST_F(Program, UnusablePathsEndWithTheReportLine) {
   EXPECT_FALSE(file_exists(dir.file("no")));
 }
 
-TEST_F(Program, InputEndingDuringLineEntryIsInputPastEndOfFile) {
-  ProcessResult result = run_redirected(dir.path(), "dat");
-  EXPECT_NE(result.output.find("\r\nInput past end of file in module CODEMEND at address "), std::string::npos)
-      << result.output;
-  EXPECT_EQ(result.exit_status, 0);
+TEST_F(Program, InputEndingDuringLineEntryIsInputPastEndOfFileAtTheAddressOfEachEntry) {
+  ::mkdir(dir.file("full").c_str(), 0755);
+  write_file(dir.file("full/indiv2.dat"), patterned_record(92, 1) + patterned_record(92, 2));
+  const char* inputs[] = {"dat", "data\rr", "full\r41,"};  // the path, the not-found answer, a pair
+  const std::regex report("[\\s\\S]*\r\nInput past end of file in module CODEMEND at address "
+                          "([0-9A-F]{4}:[0-9A-F]{4})\r\n");
+  std::set<std::string> addresses;
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    ProcessResult result = run_redirected(dir.path(), input);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(result.output, match, report)) << result.output;
+    EXPECT_EQ(result.exit_status, 0);
+    addresses.insert(match[1]);
+  }
+  EXPECT_EQ(addresses.size(), std::size(inputs)) << "each entry names its own place";
 }
 
 TEST_F(Program, ACompleteRunRewritesBothFiles) {
