@@ -1,0 +1,193 @@
+// The console between the program's steps and its devices: when it asks the display to draw,
+// beep, draw everything or give the terminal back, and what each keyboard mode gives as keys.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/signals.h"
+
+namespace codemend {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A display that notes each call, with the cursor as the model shows it at each draw.
+class RecordingDisplay : public Display {
+ public:
+  explicit RecordingDisplay(Log& log) : log_(log) {}
+  void draw(const Screen& screen) override {
+    log_.push_back("draw " + std::to_string(screen.row()) + "," + std::to_string(screen.column()) +
+                   (screen.cursor_visible() ? " shown" : ""));
+  }
+  void redraw_all() override { log_.push_back("redraw_all"); }
+  void beep() override { log_.push_back("beep"); }
+  void restore() override { log_.push_back("restore"); }
+
+ private:
+  Log& log_;
+};
+
+// A keyboard that notes each read with its wait. A chunk typed ahead is there for any read;
+// any other comes only to a read that waits. After the script: nothing, or the input's end.
+class RecordingKeyboard : public ByteInput {
+ public:
+  explicit RecordingKeyboard(Log& log) : log_(log) {}
+  struct Chunk {
+    std::string bytes;
+    bool ahead = false;
+  };
+  std::deque<Chunk> script;
+  bool ends = false;
+
+  int read(std::uint8_t* bytes, int size, int timeout_ms) override {
+    log_.push_back("read " + std::to_string(timeout_ms));
+    if (script.empty()) return ends ? -1 : 0;
+    if (timeout_ms == 0 && !script.front().ahead) return 0;
+    std::string chunk = script.front().bytes;
+    script.pop_front();
+    EXPECT_LE(chunk.size(), static_cast<std::size_t>(size));
+    std::copy(chunk.begin(), chunk.end(), bytes);
+    return static_cast<int>(chunk.size());
+  }
+
+ private:
+  Log& log_;
+};
+
+enum class Mode { terminal, redirected };
+
+// A console of 25 by 80 on the recording devices, its keyboard in `mode`.
+struct Fixture {
+  explicit Fixture(Mode mode) {
+    ConsoleSetup setup;
+    setup.stdin_redirected = mode == Mode::redirected;
+    setup.display = &display;
+    setup.input = &keyboard;
+    setup.key_strings = {{"\033OP", extended_key(scan::kF1)}};
+    console = std::make_unique<Console>(setup);
+  }
+  // The log from here on.
+  Log fresh() {
+    Log seen;
+    seen.swap(log);
+    return seen;
+  }
+
+  Log log;
+  RecordingDisplay display{log};
+  RecordingKeyboard keyboard{log};
+  std::unique_ptr<Console> console;
+};
+
+TEST(Console, AKeyQuestionDrawsOnceBeforeItsFirstWaitAndAgainOnlyAfterAChange) {
+  Fixture f(Mode::terminal);
+  f.console->clear_screen();
+  f.console->write_text("Level ? ");
+  f.keyboard.script = {{""}, {""}, {"4"}};
+  EXPECT_EQ(f.console->poll_key(), "");
+  EXPECT_EQ(f.console->poll_key(), "");
+  EXPECT_EQ(f.console->poll_key(), "4");
+  EXPECT_EQ(f.fresh(), (Log{"read 0", "draw 1,9", "read 50", "read 0", "read 50", "read 0", "read 50"}));
+
+  f.console->flush();
+  EXPECT_EQ(f.fresh(), Log{}) << "nothing changed, nothing drawn";
+  f.console->write_text("4");
+  EXPECT_EQ(f.console->poll_key(), "");
+  EXPECT_EQ(f.fresh(), (Log{"read 0", "draw 1,10", "read 50"}));
+}
+
+TEST(Console, LineEntryShowsTheCursorBeforeEachWaitAndBeepsAtARefusedKey) {
+  struct Case {
+    Mode mode;
+    std::vector<std::string> chunks;
+    Log log;
+  };
+  const Case cases[] = {
+      // "ab" come together: one wait, the b taken as typed ahead, then a look for more.
+      {Mode::terminal, {"ab", "\a", "\r"},
+       {"draw 1,3 shown", "read -1", "read 0", "draw 1,5 shown", "read -1", "beep", "draw 1,5 shown", "read -1"}},
+      // Redirected input is read ahead whole: Ctrl-G is held behind the group, and no wait
+      // comes before it.
+      {Mode::redirected, {"ab\a\r"}, {"draw 1,3 shown", "read -1", "beep", "draw 1,5 shown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode == Mode::terminal ? "terminal" : "redirected");
+    Fixture f(c.mode);
+    for (const std::string& chunk : c.chunks) f.keyboard.script.push_back({chunk});
+    EXPECT_EQ(f.console->read_line("? "), "ab");
+    EXPECT_EQ(f.fresh(), c.log);
+  }
+}
+
+TEST(Console, ARedrawSignalSendsEverythingAgainOnceAndTheEndGivesTheTerminalBack) {
+  Fixture f(Mode::terminal);
+  install_signal_handlers({-1, ""});
+  f.console->write_text("x");
+  f.console->flush();
+  std::raise(SIGWINCH);
+  EXPECT_EQ(f.console->poll_key(), "");
+  restore_signal_handlers();
+  f.console->restore_console();
+  EXPECT_EQ(f.fresh(), (Log{"draw 1,2", "redraw_all", "draw 1,2", "read 0", "read 50", "draw 1,2 shown", "restore"}));
+}
+
+TEST(Console, TheClosingPromptDropsWhatWasTypedAndWaitsForAFreshKey) {
+  Fixture f(Mode::terminal);
+  f.keyboard.script = {{"xy", true}, {"\033O", true}, {"z"}, {"w"}};
+  f.console->discard_keys();
+  f.console->wait_for_key();
+  EXPECT_EQ(f.console->poll_key(), "w") << "z was the key waited for";
+  EXPECT_EQ(f.fresh(), (Log{"read 0", "read 0", "draw 1,1", "read -1", "read 0", "read 50"}));
+}
+
+TEST(Console, KeysByMode) {
+  struct Case {
+    Mode mode;
+    std::string bytes;
+    std::vector<std::string> keys;  // what poll_key gives for each key of `bytes`
+  };
+  const Case cases[] = {
+      {Mode::terminal, "3\033OP\003", {"3", std::string("\0;", 2), "\003"}},
+      {Mode::terminal, "\u03b1\u2261\u00b2a", {"a"}},  // the keyboard's marks (their glyphs typed) are no keys
+      {Mode::redirected, "\xe0" + std::string(1, '\0') + "\033", {"\xe0", std::string(1, '\0'), "\033"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Fixture f(c.mode);
+    f.keyboard.script = {{c.bytes, true}};
+    for (const std::string& key : c.keys) EXPECT_EQ(f.console->poll_key(), key);
+  }
+}
+
+TEST(Console, TheEndOfTheInputByMode) {
+  Fixture redirected(Mode::redirected);
+  redirected.keyboard.ends = true;
+  EXPECT_THROW(redirected.console->poll_key(), InputEnded);
+
+  Fixture terminal(Mode::terminal);
+  terminal.keyboard.ends = true;
+  try {
+    terminal.console->poll_key();
+    ADD_FAILURE() << "a terminal that has gone is a hangup";
+  } catch (const StopRequested& stop) {
+    EXPECT_EQ(stop.signal, SIGHUP);
+  }
+
+  Fixture entry(Mode::redirected);
+  entry.keyboard.script = {{"ab"}};
+  entry.keyboard.ends = true;
+  try {
+    entry.console->read_line("? ");
+    ADD_FAILURE() << "no line end came";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number(), kInputPastEndOfFile);
+  }
+}
+
+}  // namespace
+}  // namespace codemend
