@@ -101,8 +101,11 @@ std::string TmuxScreen::status_file() const { return status_dir_.file("status");
 
 TmuxScreen::~TmuxScreen() { tmux("kill-server"); }
 
+// The server, and so every pane, gets its own locale whatever the caller's: C.UTF-8 is there
+// on every system, and -u makes tmux itself read and show UTF-8.
 std::string TmuxScreen::tmux(const std::string& arguments) {
-  return shell_output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  return shell_output("env -u LANGUAGE LC_ALL=C.UTF-8 LANG=C.UTF-8 tmux -u -L " + socket_ + " " + arguments +
+                      " 2>/dev/null");
 }
 
 void TmuxScreen::send_keys(const std::vector<std::string>& keys) {
