@@ -177,9 +177,9 @@ void Console::discard_keys() {
 void Console::wait_for_key() {
   flush();
   while (keys_.empty()) {
+    check_signals();  // a stop during the closing pause must not wait for a key
     fill_keys(-1);
     take_break();
-    check_signals();
   }
   keys_.pop_front();
 }
