@@ -77,29 +77,36 @@ TEST_F(TerminalKinds, EveryTerminfoEntryDrawsTheExactScreensWithTheCursorWhereTh
   }
 }
 
-TEST_F(TerminalKinds, KeysTypedWhileInputIsRedirectedAreNotEchoed) {
+TEST_F(TerminalKinds, KeysTypedWhileInputIsRedirectedAreNotEchoedAndEchoAgainAfterEveryEnd) {
   ASSERT_EQ(::mkfifo(dir.file("keys").c_str(), 0600), 0);
-  TmuxScreen screen(dir.path(), std::string(CODEMEND_BINARY) + " < keys");
-  int keys = ::open(dir.file("keys").c_str(), O_WRONLY);  // waits for the program's shell to open it
-  ASSERT_GE(keys, 0);
-  auto feed = [&](const std::string& bytes) {
-    ASSERT_EQ(::write(keys, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  };
-  feed("data\r");
-  ASSERT_TRUE(row_becomes(screen, 5, kLevelRow)) << screen.row(5);
-  screen.send_text("ZQXJ");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(screen.row(5), kLevelRow);
-  feed("4");
-  ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "? ")));
-  screen.send_text("BOARD");
-  feed("0,0\rQ");
-  ::close(keys);
-  ASSERT_TRUE(screen.wait_for_end());
-  EXPECT_EQ(screen.exit_status(), 0);
-  for (const auto& line : screen.lines()) EXPECT_EQ(line.find("BOARD"), std::string::npos) << line;
-  screen.send_text("AFTER");  // the terminal echoes again once the program has ended
-  EXPECT_TRUE(screen.wait_for_text("AFTER"));
+  for (int end : {0, SIGTERM, SIGSEGV}) {  // 0: the dialogue answered to its end
+    SCOPED_TRACE(end);
+    TmuxScreen screen(dir.path(), "sh -c 'echo $$ > pid; exec " + std::string(CODEMEND_BINARY) + " < keys'");
+    int keys = ::open(dir.file("keys").c_str(), O_WRONLY);  // waits for the program's shell to open it
+    ASSERT_GE(keys, 0);
+    auto feed = [&](const std::string& bytes) {
+      ASSERT_EQ(::write(keys, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    feed("data\r");
+    ASSERT_TRUE(row_becomes(screen, 5, kLevelRow)) << screen.row(5);
+    screen.send_text("ZQXJBOARD");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(screen.row(5), kLevelRow);
+    if (end == 0) {
+      feed("4");
+      ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "? ")));
+      feed("0,0\rQ");
+    } else {
+      ::kill(std::atoi(read_file(dir.file("pid")).c_str()), end);
+    }
+    bool ended = screen.wait_for_end();
+    ::close(keys);  // only now: the end of the keys would end the program too
+    ASSERT_TRUE(ended || screen.wait_for_end());
+    EXPECT_EQ(screen.exit_status(), end == 0 ? 0 : 128 + end);
+    for (const auto& line : screen.lines()) EXPECT_EQ(line.find("BOARD"), std::string::npos) << line;
+    screen.send_text("AFTER");  // the terminal echoes again once the program has ended
+    EXPECT_TRUE(screen.wait_for_text("AFTER"));
+  }
 }
 
 TEST_F(TerminalKinds, AfterAStopTheShellsNextOutputStartsOnARowOfItsOwn) {
