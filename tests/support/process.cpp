@@ -147,23 +147,30 @@ const std::string& PtyProgram::output() {
   return output_;
 }
 
-int PtyProgram::wait(std::chrono::milliseconds limit) {
-  if (reaped_) return status_;
+bool PtyProgram::wait_for_end(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (drain(), ::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+  while (!reaped_) {
+    drain();
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      drain();
       reaped_ = true;
-      return status_ = -1;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
     }
+    if (std::chrono::steady_clock::now() > deadline) break;
     pollfd ready{master_, POLLIN, 0};
     ::poll(&ready, 1, 10);
   }
-  drain();
+  return reaped_;
+}
+
+int PtyProgram::wait(std::chrono::milliseconds limit) {
+  if (wait_for_end(limit)) return status_;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
   reaped_ = true;
-  return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status_ = -1;
 }
 
 bool PtyProgram::terminal_in_normal_mode() {

@@ -50,6 +50,8 @@ class PtyProgram {
   bool wait_for_output(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5),
                        std::size_t from = 0);
   const std::string& output();  // everything sent to the terminal so far
+  // Waits up to `limit` for the end; returns whether it came.
+  bool wait_for_end(std::chrono::milliseconds limit);
   // Waits for the end: the exit code, or 128 + the signal; -1 (and the program killed) after `limit`.
   int wait(std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Whether the terminal echoes and edits lines itself: its normal mode.

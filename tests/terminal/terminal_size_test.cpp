@@ -51,11 +51,10 @@ TEST_F(TerminalSize, EverySizeEndsInADefinedWayWithTheTerminalGivenBack) {
       ASSERT_TRUE(program.wait_for_output(kClosingPrompt));
     } else if (c.rows == 1 && c.columns == 80) {
       EXPECT_TRUE(program.wait_for_output(kClosingPrompt));  // the one row shows the last text written
-    } else {
-      std::this_thread::sleep_for(300ms);  // the report and the closing prompt, drawn clipped
     }
+    // The closing prompt, drawn clipped where it does not fit, takes one key after its pause.
+    for (int key = 0; key < 20 && !program.wait_for_end(300ms); ++key) program.type("x");
     EXPECT_EQ(program.output().find(kPathPrompt) != std::string::npos, c.dialogue_works);
-    answer_closing_prompt(program);
     EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_TRUE(program.terminal_in_normal_mode());
   }
