@@ -68,7 +68,9 @@ void place_cursor(std::string& out, Pen& pen, Frame& last, const Screen& screen,
     }
     last.cursor_shape = shape;
   }
-  if (visible) move_pen(out, pen, row, column, strings);
+  // Hidden or shown, the terminal's cursor stands where the model's does: a terminal without
+  // a hidden cursor shows it, and the shell's next output starts there after the end.
+  move_pen(out, pen, row, column, strings);
   if (!last.drawn || visible != last.cursor_visible) out += visible ? strings.show_cursor : strings.hide_cursor;
   last.cursor_row = row;
   last.cursor_column = column;
@@ -88,7 +90,8 @@ std::string render(Frame& last, const Screen& screen, int rows, int columns,
   rows = std::min(rows, screen.rows());
   columns = std::min(columns, screen.columns());
   std::string out;
-  Pen pen;
+  // The terminal's cursor was left on the model's cursor by the last frame.
+  Pen pen = last.drawn ? Pen{last.cursor_row, last.cursor_column} : Pen{};
   if (!last.drawn || last.rows != rows || last.columns != columns) {
     out += strings.hide_cursor + strings.normal_attributes + strings.clear;
     last = Frame{false, rows, columns, std::vector<Cell>(static_cast<std::size_t>(rows) * columns), 0, 0,

@@ -67,9 +67,9 @@ class TerminalKeys : public KeyMode {
   void wait_for_key(KeyWaits& waits) override {
     waits.before_wait();
     while (keys_.empty()) {
+      waits.between_waits();  // a stop during the closing pause must not wait for a key
       fill_keys(-1);
       take_break();
-      waits.between_waits();
     }
     take();
   }
@@ -145,6 +145,7 @@ class RedirectedKeys : public KeyMode {
   // Waits for one byte, or for the end of the input.
   void wait_for_key(KeyWaits& waits) override {
     waits.before_wait();
+    waits.between_waits();
     while (next_byte(-1) == kNoByte) {
       take_break();
       waits.between_waits();

@@ -18,7 +18,7 @@ constexpr int kKeyLabelCount = 10;
 constexpr std::array<std::string_view, kKeyLabelCount> kKeyTexts{};
 
 // The largest value move_cursor accepts for either argument before looking at the screen.
-constexpr int kMaxCursorArgument = 255;
+constexpr int kMaxCursorArgument = kMaxScreenSide;
 
 constexpr Cell kBlank{};
 
@@ -44,11 +44,14 @@ void TextOutput::put_text(std::string_view text) {
   for (char byte : text) put_char(static_cast<std::uint8_t>(byte));
 }
 
-Screen::Screen(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(std::max(rows, 0) * std::max(columns, 0))) {
-  // A text window needs at least one row above the key line.
-  if (rows < 2 || columns < 1) throw std::invalid_argument("screen too small");
+ScreenSize bounded_screen_size(int rows, int columns) {
+  return {std::clamp(rows, 2, kMaxScreenSide), std::clamp(columns, 1, kMaxScreenSide)};
 }
+
+Screen::Screen(int rows, int columns)
+    : rows_(bounded_screen_size(rows, columns).rows),
+      columns_(bounded_screen_size(rows, columns).columns),
+      cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_)) {}
 
 // The cell at a 1-based position, for reading.
 const Cell& Screen::cell(int row, int column) const { return cells_[cell_index(rows_, columns_, row, column)]; }
@@ -127,14 +130,19 @@ void Screen::draw_key_line() {
   ++change_count_;
 }
 
-// Sets the cursor where the program asked, refusing positions outside the screen's
-// usable rows and columns; the last row only while the key line is off.
+// Sets the cursor where the program asked, refusing positions it may not use.
 void Screen::move_cursor(int row, int column, ErrorSite where) {
+  check_cursor_position(row, column, where);
+  place_cursor(row, column);
+}
+
+// The cursor may go to rows of the text window (the last row only while the key line is off)
+// and to columns of the screen.
+void Screen::check_cursor_position(int row, int column, ErrorSite where) const {
   bool in_range = row >= 0 && row <= kMaxCursorArgument && column >= 0 && column <= kMaxCursorArgument;
   int last_row = key_line_on_ ? rows_ - 1 : rows_;
   if (!in_range || row < 1 || row > last_row || column < 1 || column > columns_)
     raise_error(kIllegalFunctionCall, where);
-  place_cursor(row, column);
 }
 
 // Sets the cursor anywhere on the screen, the pending-wrap column included.

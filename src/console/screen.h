@@ -17,6 +17,15 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The size of the model: no row or column past 255 can be addressed, so a larger terminal
+// gets no more; a text window needs one row above the key line, and one column.
+struct ScreenSize {
+  int rows;
+  int columns;
+};
+constexpr int kMaxScreenSide = 255;
+ScreenSize bounded_screen_size(int rows, int columns);
+
 enum class CursorShape { start, underline, lower_half_block };
 
 // Where text goes: the screen itself, or a redirected standard output that counts its column.
@@ -34,6 +43,7 @@ class TextOutput {
 
 class Screen : public TextOutput {
  public:
+  // A screen of the size the terminal reports, bounded as bounded_screen_size says.
   Screen(int rows, int columns);
 
   int rows() const { return rows_; }
@@ -48,6 +58,8 @@ class Screen : public TextOutput {
   void clear_screen();
   // Raises 5 "Illegal function call" for a position the program may not use.
   void move_cursor(int row, int column, ErrorSite where = ErrorSite::here());
+  // Raises 5 "Illegal function call" where move_cursor would, without moving the cursor.
+  void check_cursor_position(int row, int column, ErrorSite where = ErrorSite::here()) const;
   // Places the cursor without the checks of move_cursor (the line editor's own moves).
   void place_cursor(int row, int column);
 

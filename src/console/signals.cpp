@@ -1,9 +1,10 @@
 #include "console/signals.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <termios.h>
-#include <unistd.h>
 
 #include <array>
 
@@ -86,6 +87,11 @@ void on_fatal(int signal) {
   ::raise(signal);
 }
 
+// The signals whose "ignore", set by the caller (nohup, a background job of sh), is kept.
+bool keeps_ignore(int signal) {
+  return signal == SIGHUP || signal == SIGINT || signal == SIGQUIT || signal == SIGTERM;
+}
+
 // The handler of each signal.
 void (*handler_for(int signal))(int) {
   switch (signal) {
@@ -108,12 +114,21 @@ void install_signal_handlers(const TerminalRestore& restore) {
   restore_length = std::min(restore.bytes.size(), sizeof restore_bytes);
   std::memcpy(restore_bytes, restore.bytes.data(), restore_length);
   for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+    int signal = kHandledSignals[i];
+    ::sigaction(signal, nullptr, &saved_actions[i]);
+    if (keeps_ignore(signal) && saved_actions[i].sa_handler == SIG_IGN) continue;
     struct sigaction action{};
-    action.sa_handler = handler_for(kHandledSignals[i]);
+    action.sa_handler = handler_for(signal);
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a signal must wake a waiting read so the flag is seen at once.
-    ::sigaction(kHandledSignals[i], &action, &saved_actions[i]);
+    ::sigaction(signal, &action, nullptr);
   }
+}
+
+const termios* terminal_modes_as_found() { return have_modes ? &saved_modes : nullptr; }
+
+void restore_terminal_modes() {
+  if (restore_fd >= 0 && have_modes) ::tcsetattr(restore_fd, TCSADRAIN, &saved_modes);
 }
 
 void restore_signal_handlers() {

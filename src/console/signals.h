@@ -2,21 +2,29 @@
 // modes back before the process stops or dies); the work happens between keys or records.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 
 namespace codemend {
 
-// What to put back on the terminal when the process stops or dies: its saved modes on
-// a descriptor, and bytes that show the cursor again.
+// What to put back on the terminal when the process stops or dies: its modes on a
+// descriptor, and bytes that show the cursor again.
 struct TerminalRestore {
   int fd = -1;
   std::string bytes;
 };
 
-// Installs the handlers, saving the ones found; `restore` is used from the handlers.
+// Saves the terminal's modes and installs the handlers, saving the ones found; `restore` is
+// used from the handlers. A terminating signal that the caller made ignored stays ignored.
 void install_signal_handlers(const TerminalRestore& restore);
 // Puts the saved handlers back.
 void restore_signal_handlers();
+
+// The terminal's modes as found at start, or null when it has none.
+const termios* terminal_modes_as_found();
+// Puts the terminal's modes as found back.
+void restore_terminal_modes();
 
 // Takes (and clears) the Ctrl-Break flag: a SIGINT since the last call.
 bool take_break();
@@ -25,7 +33,7 @@ bool take_redraw();
 // The terminating signal received (SIGTERM, SIGHUP), or 0.
 int stop_signal();
 
-// Set by the terminal after it enters its raw mode, so that a continue can enter it again.
+// Set by the terminal after it enters its working mode, so that a continue can enter it again.
 void set_raw_mode_hook(void (*enter_raw_mode)());
 
 }  // namespace codemend

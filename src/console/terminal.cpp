@@ -28,6 +28,10 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// The cursor style that gives the terminal's own default back (Se would name one fixed
+// shape instead, whatever the user had).
+constexpr int kTerminalDefaultStyle = 0;
+
 // A terminfo string capability, or "" when the terminal has none.
 std::string capability(const char* name) { return terminfo::string(name); }
 
@@ -46,7 +50,7 @@ TerminalStrings terminal_strings(int fd, bool utf8) {
     s.normal_attributes = "\033[m";
     s.hide_cursor = "\033[?25l";
     s.show_cursor = "\033[?25h";
-    s.start_cursor_style = "\033[0 q";
+    s.start_cursor_style = s.cursor_style(kTerminalDefaultStyle);
     s.margins_off = "\033[?7l";
     s.margins_on = "\033[?7h";
     return s;
@@ -58,7 +62,7 @@ TerminalStrings terminal_strings(int fd, bool utf8) {
     s.cursor_style = [style](int shape) {
       return terminfo::with_parameters(style, shape);
     };
-    s.start_cursor_style = capability("Se");
+    s.start_cursor_style = s.cursor_style(kTerminalDefaultStyle);
   }
   s.clear = capability("clear");
   s.normal_attributes = capability("sgr0");
@@ -79,19 +83,20 @@ std::vector<KeyString> terminal_key_strings() {
   return keys;
 }
 
-// The size of the terminal on `fd`; 25 by 80 when it says nothing.
+// The size of the terminal on `fd`; 25 rows or 80 columns where it says nothing (or 0).
 std::pair<int, int> terminal_size(int fd) {
   winsize size{};
-  if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    return {size.ws_row, size.ws_col};
-  return {25, 80};
+  if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) size = {};
+  return {size.ws_row > 0 ? size.ws_row : 25, size.ws_col > 0 ? size.ws_col : 80};
 }
 
 // The screen drawn on a terminal.
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(int fd, TerminalStrings strings, std::string keypad_off)
-      : fd_(fd), strings_(std::move(strings)), keypad_off_(std::move(keypad_off)) {}
+  TerminalDisplay(int fd, TerminalStrings strings, const std::string& keypad_off)
+      : fd_(fd),
+        strings_(std::move(strings)),
+        restore_bytes_(strings_.start_cursor_style + strings_.show_cursor + keypad_off) {}
 
   void draw(const Screen& screen) override {
     auto [rows, columns] = terminal_size(fd_);
@@ -99,14 +104,16 @@ class TerminalDisplay : public Display {
   }
   void redraw_all() override { last_.drawn = false; }
   void beep() override { write_all(fd_, "\a"); }
-  void restore() override {
-    write_all(fd_, strings_.start_cursor_style + strings_.show_cursor + keypad_off_);
-  }
+  // The cursor as found; after a stop also a line end, since the shell takes the terminal
+  // back at once and its next output is to start on a fresh row.
+  void restore() override { write_all(fd_, restore_bytes_ + (stop_signal() ? "\r\n" : "")); }
+  // What gives the terminal's cursor and keypad back, for the signal handlers too.
+  const std::string& restore_bytes() const { return restore_bytes_; }
 
  private:
   int fd_;
   TerminalStrings strings_;
-  std::string keypad_off_;
+  std::string restore_bytes_;
   Frame last_;
 };
 
@@ -120,14 +127,13 @@ class DescriptorOutput : public ByteOutput {
   int fd_;
 };
 
-// The terminal's keyboard in raw mode.
-class TerminalKeyboard : public ByteInput {
+// Keys from standard input: the terminal's keyboard in its raw mode, or a file or a pipe.
+class DescriptorInput : public ByteInput {
  public:
-  explicit TerminalKeyboard(int fd) : fd_(fd) {}
+  explicit DescriptorInput(int fd) : fd_(fd) {}
   int read(std::uint8_t* bytes, int size, int timeout_ms) override {
     pollfd ready{fd_, POLLIN, 0};
-    int n = ::poll(&ready, 1, timeout_ms);
-    if (n <= 0) return 0;  // time out, or a signal to look at
+    if (::poll(&ready, 1, timeout_ms) <= 0) return 0;  // time out, or a signal to look at
     ssize_t got = ::read(fd_, bytes, static_cast<std::size_t>(size));
     if (got < 0) return (errno == EINTR || errno == EAGAIN) ? 0 : -1;
     return got == 0 ? -1 : static_cast<int>(got);
@@ -137,25 +143,13 @@ class TerminalKeyboard : public ByteInput {
   int fd_;
 };
 
-// Standard input redirected from a file or a pipe.
-class RedirectedInput : public ByteInput {
- public:
-  int read(std::uint8_t* bytes, int size, int timeout_ms) override {
-    pollfd ready{0, POLLIN, 0};
-    if (::poll(&ready, 1, timeout_ms) <= 0) return 0;
-    ssize_t got = ::read(0, bytes, static_cast<std::size_t>(size));
-    if (got < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
-    return got == 0 ? -1 : static_cast<int>(got);
-  }
-};
+// The terminal's working mode, kept where the continue handler can set it again.
+int working_fd = -1;
+termios working_modes{};
 
-// The raw keyboard mode, kept where the continue handler can set it again.
-int raw_fd = -1;
-termios raw_modes{};
-
-// Enters raw mode (async-signal-safe: used after a stop too).
-void enter_raw_mode() {
-  if (raw_fd >= 0) ::tcsetattr(raw_fd, TCSADRAIN, &raw_modes);
+// Enters the working mode (async-signal-safe: used after a stop too).
+void enter_working_mode() {
+  if (working_fd >= 0) ::tcsetattr(working_fd, TCSADRAIN, &working_modes);
 }
 
 // Raw mode: every key as it is typed, no echo, no signal keys, no translation.
@@ -169,6 +163,14 @@ termios raw_from(const termios& normal) {
   return raw;
 }
 
+// The terminal's modes while keys come from elsewhere: the keyboard is not used, so what is
+// typed must not be echoed over the screen.
+termios without_echo(const termios& normal) {
+  termios quiet = normal;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  return quiet;
+}
+
 class Devices : public ConsoleDevices {
  public:
   explicit Devices(bool utf8) {
@@ -177,8 +179,11 @@ class Devices : public ConsoleDevices {
     setup_.stdout_redirected = !::isatty(1);
     int screen_fd = find_screen();
     auto [rows, columns] = terminal_size(screen_fd);
-    setup_.rows = rows;
-    setup_.columns = columns;
+    ScreenSize size = bounded_screen_size(rows, columns);
+    setup_.rows = size.rows;
+    setup_.columns = size.columns;
+    // The terminal whose modes change: the keyboard, else the screen when keys come from elsewhere.
+    int modes_fd = setup_.stdin_redirected ? screen_fd : 0;
     std::string keypad_on, keypad_off;
     if (screen_fd >= 0) {
       TerminalStrings strings = terminal_strings(screen_fd, utf8);
@@ -187,20 +192,17 @@ class Devices : public ConsoleDevices {
         keypad_on = capability("smkx");
         keypad_off = capability("rmkx");
       }
-      std::string restore_bytes = strings.start_cursor_style + strings.show_cursor + keypad_off;
-      display_ = std::make_unique<TerminalDisplay>(screen_fd, std::move(strings), keypad_off);
-      setup_.display = display_.get();
+      auto display = std::make_unique<TerminalDisplay>(screen_fd, std::move(strings), keypad_off);
       // The way back is registered before the terminal is changed.
-      install_signal_handlers({setup_.stdin_redirected ? screen_fd : 0, restore_bytes});
+      install_signal_handlers({modes_fd, display->restore_bytes()});
+      display_ = std::move(display);
+      setup_.display = display_.get();
     } else {
-      install_signal_handlers({-1, ""});
+      install_signal_handlers({modes_fd, ""});
     }
-    if (setup_.stdin_redirected) {
-      input_ = std::make_unique<RedirectedInput>();
-    } else {
-      take_keyboard(keypad_on, screen_fd);
-      input_ = std::make_unique<TerminalKeyboard>(0);
-    }
+    take_terminal(modes_fd);
+    if (!setup_.stdin_redirected && screen_fd >= 0) write_all(screen_fd, keypad_on);
+    input_ = std::make_unique<DescriptorInput>(0);
     setup_.input = input_.get();
     if (setup_.stdout_redirected) {
       output_ = std::make_unique<DescriptorOutput>(1);
@@ -209,8 +211,8 @@ class Devices : public ConsoleDevices {
   }
 
   ~Devices() override {
-    if (raw_fd >= 0) ::tcsetattr(raw_fd, TCSADRAIN, &normal_modes_);
-    raw_fd = -1;
+    restore_terminal_modes();
+    working_fd = -1;
     set_raw_mode_hook(nullptr);
     restore_signal_handlers();
     if (tty_fd_ >= 0) ::close(tty_fd_);
@@ -228,18 +230,17 @@ class Devices : public ConsoleDevices {
     return tty_fd_;
   }
 
-  // Raw mode on the keyboard, and the keypad sending its key strings.
-  void take_keyboard(const std::string& keypad_on, int screen_fd) {
-    if (::tcgetattr(0, &normal_modes_) != 0) return;
-    raw_modes = raw_from(normal_modes_);
-    raw_fd = 0;
-    set_raw_mode_hook(enter_raw_mode);
-    enter_raw_mode();
-    if (screen_fd >= 0) write_all(screen_fd, keypad_on);
+  // The terminal on `fd` in its working mode: raw when the keys come from it, else silent.
+  void take_terminal(int fd) {
+    const termios* found = terminal_modes_as_found();
+    if (fd < 0 || found == nullptr) return;
+    working_modes = setup_.stdin_redirected ? without_echo(*found) : raw_from(*found);
+    working_fd = fd;
+    set_raw_mode_hook(enter_working_mode);
+    enter_working_mode();
   }
 
   ConsoleSetup setup_;
-  termios normal_modes_{};
   int tty_fd_ = -1;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ByteInput> input_;

@@ -2,16 +2,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace codemend::terminfo {
 
+// A capability without its padding ($<5>, $<2.5*/>): delays that a terminal emulator does not
+// need and that the terminal would otherwise show as text.
+std::string without_padding(std::string_view capability);
+
 // Loads the description of the terminal named by TERM for `fd`; false when unknown.
 bool load(int fd);
-// A string capability, or "" when the terminal has none.
+// A string capability without padding, or "" when the terminal has none.
 std::string string(const char* name);
 // A boolean capability.
 bool flag(const char* name);
-// A string capability with its parameters filled in.
+// A string capability with its parameters filled in, without padding.
 std::string with_parameters(const std::string& capability, int first, int second = 0);
 
 }  // namespace codemend::terminfo

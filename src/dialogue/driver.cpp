@@ -7,12 +7,21 @@
 namespace codemend {
 namespace {
 
+constexpr int kProgressColumn = 10;
+
 // The record number of each record in hand, at column 10 of the pass's row.
 auto progress_on(Console& console, int row) {
   return [&console, row](std::int64_t record) {
-    console.move_cursor(row, 10);
+    console.move_cursor(row, kProgressColumn);
     console.write_number(static_cast<float>(record));
   };
+}
+
+// Both passes' progress rows must be shown before the first record is written: a screen too
+// short for them raises 5 here, with the files untouched, rather than half way through.
+void check_progress_rows(Console& console) {
+  for (int row : {kIndividualLayout.progress_row, kMarriageLayout.progress_row})
+    console.screen().check_cursor_position(row, kProgressColumn);
 }
 
 // Asks the not-found question until R or r (true) or Q or q (false); any other answer is
@@ -52,6 +61,7 @@ int run_program(Console& console, FileSystem& file_system) {
   return run_to_an_end(console, [&file] { file.close_quietly(); }, [&] {
     std::string data_path = ask_data_path(console, file);
     ReplacementSelection selection = select_replacements(console, file);
+    check_progress_rows(console);
     IndividualPass(file, selection, progress_on(console, kIndividualLayout.progress_row));
     MarriagePass(file, data_path, selection, progress_on(console, kMarriageLayout.progress_row));
     end_program();

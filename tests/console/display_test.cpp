@@ -42,10 +42,10 @@ TEST_F(Display, OnlyChangedCellsAreSentAndNearbyRunsJoin) {
   draw();
   screen.move_cursor(18, 10);
   write_text(screen, " 2 ");
-  EXPECT_EQ(draw(), "<18,11>2");
+  EXPECT_EQ(draw(), "<18,11>2<18,13>");
   screen.move_cursor(18, 10);
   write_text(screen, " 10 ");
-  EXPECT_EQ(draw(), "<18,11>10");
+  EXPECT_EQ(draw(), "<18,11>10<18,14>");
   screen.move_cursor(3, 1);
   write_text(screen, "a     b");  // a gap of five unchanged cells is addressed anew
   screen.move_cursor(4, 1);
@@ -60,7 +60,17 @@ TEST_F(Display, VisibleCursorTakesItsShapeAndHidesWhileCellsAreWritten) {
   EXPECT_EQ(draw(), "<style3><5,51><show>");
   screen.put_char('x');
   screen.show_cursor(CursorShape::lower_half_block);
-  EXPECT_EQ(draw(), "<hide><5,51>x<style1><show>");
+  EXPECT_EQ(draw(), "<hide>x<style1><show>") << "the terminal's cursor was already there";
+}
+
+TEST_F(Display, TheHiddenCursorStandsWhereTheModelsCursorIs) {
+  draw();
+  screen.move_cursor(5, 10);
+  write_text(screen, "Level ? ");  // the closing blank changes no cell, yet the cursor is past it
+  EXPECT_EQ(draw(), "<5,10>Level ?<5,18>");
+  screen.move_cursor(16, 33);
+  EXPECT_EQ(draw(), "<16,33>") << "a move alone moves the terminal's cursor";
+  EXPECT_EQ(draw(), "");
 }
 
 TEST_F(Display, GlyphsAndTheirFallback) {
@@ -82,18 +92,18 @@ TEST_F(Display, TheLastColumnLeavesThePenUnknownAndTheBottomRightCellKeepsTheTer
   EXPECT_EQ(bytes, "<23,80>x<24,1>y");
   screen.move_cursor(25, 80);
   screen.put_char('q');
-  EXPECT_EQ(draw(), "<25,80><rmam>q<smam>");
+  EXPECT_EQ(draw(), "<25,80><rmam>q<smam><25,80>");
   strings.margins_off = strings.margins_on = "";
   strings.wrap_glitch = false;  // a terminal that would scroll: the cell is left undrawn
   screen.move_cursor(25, 79);
   write_text(screen, "rs");
-  EXPECT_EQ(draw(), "<25,79>r");
+  EXPECT_EQ(draw(), "<25,79>r<25,80>");
 }
 
 TEST_F(Display, ASmallerTerminalShowsTheModelClipped) {
   write_text(screen, std::string(80, 'z'));
   Frame small;
-  EXPECT_EQ(render(small, screen, 10, 40, strings), "<hide><sgr0><clear>" + std::string(40, 'z') + "<hide>");
+  EXPECT_EQ(render(small, screen, 10, 40, strings), "<hide><sgr0><clear>" + std::string(40, 'z') + "<1,40><hide>");
 }
 
 }  // namespace

@@ -121,6 +121,32 @@ TEST_F(Signals, InterruptDuringLineEntryIsTheBreakEnd) {
   EXPECT_TRUE(state().untouched());
 }
 
+TEST_F(Signals, TerminatingSignalsThatTheCallerIgnoredStayIgnored) {
+  // As nohup and a background job of sh leave them: during line entry, at a key question and
+  // in the middle of a pass they do nothing, and the run completes.
+  constexpr int kIgnored[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+  auto send_all = [&](LiveProgram& program) {
+    for (int number : kIgnored) program.signal(number);
+    std::this_thread::sleep_for(50ms);
+  };
+  write_data(kLongIndividual);
+  LiveProgram program(dir.path(), LiveProgram::Output::kFile, [&] {
+    for (int number : kIgnored) ::signal(number, SIG_IGN);
+  });
+  program.type("data\r4");
+  ASSERT_TRUE(program.wait_for_output("If less than 5 then enter 0,0 "));
+  program.type("12,");
+  send_all(program);
+  program.type("34\r0,0\r");
+  ASSERT_TRUE(program.wait_for_output(kConfirmation));
+  send_all(program);
+  start_pass(program);
+  send_all(program);
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_TRUE(state().complete());
+  EXPECT_EQ(program.output().find("*Break*"), std::string::npos);
+}
+
 TEST_F(Signals, AClosedOutputPipeDoesNotEndThePasses) {
   write_data(sized_for_build(40'000));  // its progress lines fill the output buffer many times over
   LiveProgram program(dir.path(), LiveProgram::Output::kPipeClosedByReader);

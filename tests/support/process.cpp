@@ -1,8 +1,12 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -85,6 +89,102 @@ ProcessResult run_redirected(const std::string& directory, const std::string& in
   return result;
 }
 
+PtyProgram::PtyProgram(const std::string& directory, int rows, int columns, const std::string& term) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
+  std::string slave_name = ::ptsname(master_);
+  winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  slave_ = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setsid();
+    int terminal = ::open(slave_name.c_str(), O_RDWR);  // the first open makes it the controlling terminal
+    ::dup2(terminal, 0);
+    ::dup2(terminal, 1);
+    ::dup2(terminal, 2);
+    ::setenv("TERM", term.c_str(), 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::execl(CODEMEND_BINARY, CODEMEND_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+PtyProgram::~PtyProgram() {
+  if (!reaped_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(slave_);
+  ::close(master_);
+}
+
+// Takes in what the program has sent, so that its writes never wait on a full terminal.
+void PtyProgram::drain() {
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(master_, buffer, sizeof buffer)) > 0) output_.append(buffer, static_cast<std::size_t>(n));
+}
+
+void PtyProgram::type(const std::string& bytes) {
+  [[maybe_unused]] auto written = ::write(master_, bytes.data(), bytes.size());
+}
+
+bool PtyProgram::wait_for_output(const std::string& text, std::chrono::milliseconds limit, std::size_t from) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (drain(), output_.find(text, from) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pollfd ready{master_, POLLIN, 0};
+    ::poll(&ready, 1, 10);
+  }
+  return true;
+}
+
+const std::string& PtyProgram::output() {
+  drain();
+  return output_;
+}
+
+bool PtyProgram::wait_for_end(std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (!reaped_) {
+    drain();
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      drain();
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
+    pollfd ready{master_, POLLIN, 0};
+    ::poll(&ready, 1, 10);
+  }
+  return reaped_;
+}
+
+int PtyProgram::wait(std::chrono::milliseconds limit) {
+  if (wait_for_end(limit)) return status_;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  reaped_ = true;
+  return status_ = -1;
+}
+
+bool PtyProgram::terminal_in_normal_mode() {
+  termios modes{};
+  return ::tcgetattr(slave_, &modes) == 0 && (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON);
+}
+
+long PtyProgram::peak_memory_kib() {
+  std::istringstream status(read_file("/proc/" + std::to_string(pid_) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 TmuxScreen::TmuxScreen(const std::string& directory, const std::string& command, int columns, int rows) {
   static std::atomic<int> serial{0};
   socket_ = "codemend-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
@@ -101,8 +201,11 @@ std::string TmuxScreen::status_file() const { return status_dir_.file("status");
 
 TmuxScreen::~TmuxScreen() { tmux("kill-server"); }
 
+// The server, and so every pane, gets its own locale whatever the caller's: C.UTF-8 is there
+// on every system, and -u makes tmux itself read and show UTF-8.
 std::string TmuxScreen::tmux(const std::string& arguments) {
-  return shell_output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  return shell_output("env -u LANGUAGE LC_ALL=C.UTF-8 LANG=C.UTF-8 tmux -u -L " + socket_ + " " + arguments +
+                      " 2>/dev/null");
 }
 
 void TmuxScreen::send_keys(const std::vector<std::string>& keys) {

@@ -1,6 +1,8 @@
 // Test support: the built program run as a process, and a private tmux server as its terminal.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -33,6 +35,40 @@ struct ProcessResult {
 // Runs the program in `directory` with `input` as its standard input and its standard
 // output captured (both redirected), with no controlling terminal.
 ProcessResult run_redirected(const std::string& directory, const std::string& input);
+
+// The program on a pseudo-terminal of its own, of any size the kernel takes (0 included), with
+// every byte it sends to the terminal kept: for sizes and control strings tmux cannot show.
+class PtyProgram {
+ public:
+  PtyProgram(const std::string& directory, int rows, int columns, const std::string& term = "xterm-256color");
+  ~PtyProgram();  // kills a program still running
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  void type(const std::string& bytes);
+  // Waits until the terminal has been sent `text` (at `from` or later); false when the time ran out first.
+  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5),
+                       std::size_t from = 0);
+  const std::string& output();  // everything sent to the terminal so far
+  // Waits up to `limit` for the end; returns whether it came.
+  bool wait_for_end(std::chrono::milliseconds limit);
+  // Waits for the end: the exit code, or 128 + the signal; -1 (and the program killed) after `limit`.
+  int wait(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Whether the terminal echoes and edits lines itself: its normal mode.
+  bool terminal_in_normal_mode();
+  // The most memory the running program has held, in KiB (its VmHWM).
+  long peak_memory_kib();
+  pid_t pid() const { return pid_; }
+
+ private:
+  void drain();
+  int master_ = -1;
+  int slave_ = -1;  // held open, so the terminal's modes can be read after the end
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
 
 // The program in a tmux pane of 80 by 25 on a private server.
 class TmuxScreen {
