@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "runtime/run_time_error.h"
 #include "support/process.h"
 
 namespace codemend::testing {
@@ -65,17 +66,17 @@ TEST_F(Program, OtherAnswersAskAgainAndReenterAsksForThePathAgain) {
 }
 
 TEST_F(Program, UnusablePathsEndWithTheReportLine) {
-  struct Case { std::string path; std::string text; };
+  struct Case { std::string path; std::string text; int status; };
   const Case cases[] = {
-      {"no\\such\\dir", "Path not found"},
-      {"C:\\PAF", "Device unavailable"},
+      {"no\\such\\dir", "Path not found", kPathNotFound},
+      {"C:\\PAF", "Device unavailable", kDeviceUnavailable},
   };
   for (const auto& c : cases) {
     ProcessResult result = run_redirected(dir.path(), c.path + "\r");
     std::regex expected(std::regex_replace(kPathPrompt + c.path, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)") +
                         "\r\n\r\n" + c.text + " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_match(result.output, expected)) << result.output;
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, c.status);
   }
   EXPECT_FALSE(file_exists(dir.file("no")));
 }
@@ -84,7 +85,7 @@ TEST_F(Program, InputEndingDuringLineEntryIsInputPastEndOfFile) {
   ProcessResult result = run_redirected(dir.path(), "dat");
   EXPECT_NE(result.output.find("\r\nInput past end of file in module CODEMEND at address "), std::string::npos)
       << result.output;
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, kInputPastEndOfFile);
 }
 
 TEST_F(Program, ACompleteRunRewritesBothFiles) {

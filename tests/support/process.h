@@ -31,8 +31,9 @@ struct ProcessResult {
 };
 
 // Runs the program in `directory` with `input` as its standard input and its standard
-// output captured (both redirected), with no controlling terminal.
-ProcessResult run_redirected(const std::string& directory, const std::string& input);
+// output captured (both redirected), with no controlling terminal, given `arguments`.
+ProcessResult run_redirected(const std::string& directory, const std::string& input,
+                             const std::vector<std::string>& arguments = {});
 
 // The program in a tmux pane of 80 by 25 on a private server.
 class TmuxScreen {
