@@ -46,6 +46,7 @@ std::string_view option_text(int argc, char** argv) {
 
 }  // namespace
 
+// Answers a lone --help or --version; otherwise runs the dialogue on the console.
 int main(int argc, char** argv) {
   if (std::string_view text = option_text(argc, argv); !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
