@@ -47,7 +47,7 @@ bench: all
 
 run: all
 	$(BUILD)/write_sample_data $(SAMPLE_DIR)
-	@echo "Sample data written to $(SAMPLE_DIR)/. At the path prompt type: $(SAMPLE_DIR)"
+	@echo "At the path prompt type: $(SAMPLE_DIR)"
 	$(BUILD)/codemend
 
 clean:
