@@ -43,6 +43,14 @@ TEST(Manual, ExplainsEveryEndingErrorWithItsExitStatus) {
   }
 }
 
+TEST(Manual, NamesTheVersionTheProgramGives) {
+  std::string version = run_redirected(".", "", {"--version"}).output;
+  version = version.substr(0, version.find('\n'));
+  ASSERT_EQ(version.rfind("codemend ", 0), 0u) << version;
+  const std::string title = between(source_file("doc/codemend.1"), ".TH ", "\n");
+  EXPECT_NE(title.find("\"" + version + "\""), std::string::npos) << title;
+}
+
 TEST(Readme, ExplainsEveryEndingErrorWithItsExitStatus) {
   const std::string readme = source_file("README.md");
   for (ErrorNumber number : kEndingErrors) {
