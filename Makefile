@@ -2,11 +2,13 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja
 SAMPLE_DIR ?= sample
 
-.PHONY: all configure test test-plain test-sanitize test-fuzz bench run clean install
+.PHONY: all configure test check test-plain test-sanitize test-fuzz bench run clean install uninstall \
+        deb deb-tools
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,6 +25,8 @@ $(FUZZ_BUILD)/build.ninja:
 # Every test, once in the ordinary build and once under the sanitizers; then the fuzz
 # targets, each for a bounded time.
 test: test-plain test-sanitize test-fuzz
+
+check: test
 
 test-plain: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -43,13 +47,43 @@ bench: all
 
 run: all
 	$(BUILD)/write_sample_data $(SAMPLE_DIR)
-	@echo "Sample data written to $(SAMPLE_DIR)/. At the path prompt type: $(SAMPLE_DIR)"
+	@echo "At the path prompt type: $(SAMPLE_DIR)"
 	$(BUILD)/codemend
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
 
-# Installs the program and its manual page; PREFIX=/some/where to choose the place.
-PREFIX ?= /usr/local
+# Installs the program (stripped), its manual page, README and LICENSE under PREFIX, staged
+# under DESTDIR when that is set.
+PREFIX  ?= /usr/local
+DESTDIR ?=
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)' --strip
+
+# Removes what `install` put under the same PREFIX and DESTDIR: the list of files is the one
+# an install gives, staged in a temporary directory.
+uninstall: all
+	@staging=$$(mktemp -d) && DESTDIR= cmake --install $(BUILD) --prefix "$$staging" >/dev/null && \
+	  (cd "$$staging" && find . ! -type d | sed 's|^\./||') | while read -r file; do \
+	    rm -fv '$(DESTDIR)$(PREFIX)'/"$$file"; done; \
+	  (cd "$$staging" && find . -depth -type d -name codemend | sed 's|^\./||') | while read -r dir; do \
+	    rmdir -v '$(DESTDIR)$(PREFIX)'/"$$dir" 2>/dev/null || true; done; \
+	  rm -rf "$$staging"
+
+# The Debian package codemend_<version>-1_<arch>.deb, built with Debian's compiler flags
+# (hardening included) in its own build folder by CPack, then unpacked, run and checked by
+# lintian (packaging/check_deb.sh).
+$(DEB_BUILD)/build.ninja:
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" cmake -S . -B $(DEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=None
+
+deb: deb-tools $(DEB_BUILD)/build.ninja
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target codemend codemend_manual codemend_changelog
+	cd $(DEB_BUILD) && cpack
+	packaging/check_deb.sh $(DEB_BUILD)/codemend_*.deb
+
+# What `deb` needs beyond the build: dpkg-dev for the package, lintian for its check.
+deb-tools:
+	@missing=$$(for p in dpkg-dev lintian; do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  $$( [ "$$(id -u)" = 0 ] || echo sudo ) apt-get install -y --no-install-recommends $$missing; fi

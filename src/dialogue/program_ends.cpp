@@ -8,6 +8,12 @@ namespace {
 
 constexpr auto kClosingPause = std::chrono::milliseconds(200);
 
+// The exit statuses, so a script can tell how a run ended. The fatal end exits with its
+// error's number in the catalogue (see fatal_status).
+constexpr int kOrderlyStatus = 0;
+constexpr int kBreakStatus = 130;  // as a shell reports an end by SIGINT
+constexpr int kStopStatusBase = 128;  // plus the number of the stop signal
+
 // Files closed, then, on the console only, the prompt that waits for one fresh key.
 void closing_sequence(Console& console, const std::function<void()>& close_files) {
   close_files();
@@ -21,21 +27,26 @@ void closing_sequence(Console& console, const std::function<void()>& close_files
   console.report_line_end();
 }
 
-// Runs one of the program's ends and gives the exit status it leads to; a stop by signal
-// during the closing prompt still ends with the signal's status.
+// The status of a stop by `signal`.
+int stop_status(int signal) { return kStopStatusBase + signal; }
+
+// Runs one of the program's ends and gives `status`; a stop by signal during the closing
+// prompt still ends with the signal's status.
 template <typename End>
-int finish(End end) {
+int finish(End end, int status) {
   try {
     end();
   } catch (const StopRequested& stop) {
-    return 128 + stop.signal;
+    return stop_status(stop.signal);
   }
-  return 0;
+  return status;
 }
 
 }  // namespace
 
 void end_program() { throw OrderlyEnd{}; }
+
+int fatal_status(std::uint8_t error_number) { return error_number; }
 
 std::string report_line(const RunTimeError& error) {
   return std::string(error_text(error.number())) + " in " + "module " + "CODEMEND" + " at address " +
@@ -58,17 +69,17 @@ void end_on_break(Console& console, const std::function<void()>& close_files) {
 
 int run_to_an_end(Console& console, const std::function<void()>& close_files,
                   const std::function<void()>& steps) {
-  int status = 0;
+  int status = kOrderlyStatus;
   try {
     steps();
   } catch (const OrderlyEnd&) {
   } catch (const InputEnded&) {
   } catch (const RunTimeError& error) {
-    status = finish([&] { report_fatal_error(console, error, close_files); });
+    status = finish([&] { report_fatal_error(console, error, close_files); }, fatal_status(error.number()));
   } catch (const BreakRequested&) {
-    status = finish([&] { end_on_break(console, close_files); });
+    status = finish([&] { end_on_break(console, close_files); }, kBreakStatus);
   } catch (const StopRequested& stop) {
-    status = 128 + stop.signal;
+    status = stop_status(stop.signal);
   }
   close_files();
   console.restore_console();

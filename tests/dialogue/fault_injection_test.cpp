@@ -1,7 +1,7 @@
 // Every refusal the file system can give, at every place where the program reaches the data
 // files: the whole program is run over an in-memory file system, and each fault must end in
 // the report line, with every record before the failing one rewritten, that one and all after
-// it as they were, no file left open and exit status 0.
+// it as they were, no file left open and the error's number as the exit status.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "dialogue/driver.h"
+#include "runtime/run_time_error.h"
 #include "support/fake_file_system.h"
 #include "support/process.h"
 #include "support/script_input.h"
@@ -160,6 +161,13 @@ Outcome run_program_over(FakeFileSystem& fs, const std::string& script) {
   return {status, read_file(dir.file("out"))};
 }
 
+// The catalogue number of an error's text.
+int number_of(const std::string& text) {
+  for (int number = 1; number <= 255; ++number)
+    if (error_text(static_cast<std::uint8_t>(number)) == text) return number;
+  return 0;
+}
+
 TEST(FaultInjection, EveryRefusalEndsInItsReportAndLosesNoRecord) {
   for (const Fault& fault : all_faults()) {
     SCOPED_TRACE(describe(fault));
@@ -171,7 +179,7 @@ TEST(FaultInjection, EveryRefusalEndsInItsReportAndLosesNoRecord) {
 
     Outcome run = run_program_over(fs, kScript);
 
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, number_of(fault.text));
     std::regex report("[\\s\\S]*\r\n" + fault.text + " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_match(run.output, report)) << run.output;
     auto [individual_done, marriage_done] = rewritten_before(fault);
@@ -204,7 +212,7 @@ TEST(FaultInjection, CreatingAnAbsentMarriageFileInAFullDirectoryIsTooManyFiles)
     fs.add_file(kIndividual, individual(kNone));
     fs.fail(Call::kOpen, 3, error);  // after the refused open of the absent file: the create
     Outcome run = run_program_over(fs, kScript);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kTooManyFiles);
     EXPECT_NE(run.output.find("\r\nToo many files in module CODEMEND"), std::string::npos) << run.output;
     EXPECT_EQ(fs.file(kIndividual)->bytes, individual(kAll));
     EXPECT_EQ(fs.file(kMarriage), nullptr);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "runtime/run_time_error.h"
 #include "support/data_set.h"
 #include "support/live_program.h"
 
@@ -67,7 +68,7 @@ TEST_F(OddDirectory, ADataFileThatHoldsNoRecordsIsRefused) {
       write_data_set(data(), kRecords, kRecords);
       std::filesystem::remove(data(odd));
       c.make(data(odd));
-      EXPECT_EQ(run("data"), 0) << "no hang, and exit status 0";
+      EXPECT_EQ(run("data"), kPathFileAccessError) << "no hang, and the error's exit status";
       EXPECT_TRUE(reports("Path/File access error")) << output;
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(data(odd))));
       if (std::string(odd) == "marr2.dat") {  // the individual pass came first, and is done
@@ -144,7 +145,7 @@ TEST_F(OddDirectory, ADirectoryOnAReadOnlyFileSystemIsPermissionDenied) {
   write_data_set(data(), kRecords, kRecords);
   int status = run("data", [this] { data_read_only(data()); });
   if (status == kExitNoMountNamespace) GTEST_SKIP() << "no private mount namespace here (needs root)";
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kPermissionDenied);
   EXPECT_TRUE(reports("Permission denied")) << output;
   EXPECT_TRUE(state(data()).untouched());
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "runtime/run_time_error.h"
 #include "support/process.h"
 
 namespace codemend::testing {
@@ -67,17 +68,17 @@ TEST_F(Program, OtherAnswersAskAgainAndReenterAsksForThePathAgain) {
 }
 
 TEST_F(Program, UnusablePathsEndWithTheReportLine) {
-  struct Case { std::string path; std::string text; };
+  struct Case { std::string path; std::string text; int status; };
   const Case cases[] = {
-      {"no\\such\\dir", "Path not found"},
-      {"C:\\PAF", "Device unavailable"},
+      {"no\\such\\dir", "Path not found", kPathNotFound},
+      {"C:\\PAF", "Device unavailable", kDeviceUnavailable},
   };
   for (const auto& c : cases) {
     ProcessResult result = run_redirected(dir.path(), c.path + "\r");
     std::regex expected(std::regex_replace(kPathPrompt + c.path, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)") +
                         "\r\n\r\n" + c.text + " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_match(result.output, expected)) << result.output;
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, c.status);
   }
   EXPECT_FALSE(file_exists(dir.file("no")));
 }
@@ -94,7 +95,7 @@ TEST_F(Program, InputEndingDuringLineEntryIsInputPastEndOfFileAtTheAddressOfEach
     ProcessResult result = run_redirected(dir.path(), input);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(result.output, match, report)) << result.output;
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, kInputPastEndOfFile);
     addresses.insert(match[1]);
   }
   EXPECT_EQ(addresses.size(), std::size(inputs)) << "each entry names its own place";

@@ -105,7 +105,7 @@ TEST_F(Signals, InterruptDuringLineEntryIsTheBreakEnd) {
     program.type("da");
     std::this_thread::sleep_for(50ms);
     program.signal(SIGINT);
-    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.wait(), 130);
     EXPECT_TRUE(program.output().ends_with("*Break*")) << program.output();
   }
   {
@@ -115,7 +115,7 @@ TEST_F(Signals, InterruptDuringLineEntryIsTheBreakEnd) {
     program.type("12,");
     std::this_thread::sleep_for(50ms);
     program.signal(SIGINT);
-    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.wait(), 130);
     EXPECT_TRUE(program.output().ends_with("*Break*")) << program.output();
   }
   EXPECT_TRUE(state().untouched());

@@ -1,7 +1,7 @@
 // The whole program on redirected standard input fed from the fuzz data, over an in-memory
 // data directory "paf" holding small indiv2.dat and marr2.dat. The run must end (the input
-// is finite, so every way through reaches one of the ends), with exit status 0 and every
-// file closed; nothing may be written to a data file before the C that confirms the
+// is finite, so every way through reaches one of the ends), with the exit status of one of
+// the ends and every file closed; nothing may be written to a data file before the C that confirms the
 // selection has been taken; and a confirmed run may change only code fields of records 2
 // on, never a file's length, its first record or its final partial record.
 //
@@ -211,6 +211,15 @@ void check_rewritten(const std::vector<std::byte>& before, const std::vector<std
     if (!rewritable(layout, i, whole_records)) check(after[i] == before[i]);
 }
 
+// Whether `status` is one the ends give: 0, the break's 130, or the number of an error of
+// the catalogue that ends the program (a type mismatch never does).
+bool is_end_status(int status) {
+  if (status == 0 || status == 130) return true;
+  if (status < 1 || status > 255 || status == codemend::kTypeMismatch) return false;
+  return codemend::error_text(static_cast<std::uint8_t>(status)) !=
+         codemend::error_text(codemend::kUnprintableError);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -244,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status = codemend::run_program(console, files);
   }
 
-  check(status == 0);
+  check(is_end_status(status));
   check(files.open_handles() == 0);
   clear_faults(files);
   for (const auto& [name, bytes] : before) {

@@ -67,8 +67,12 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
-ProcessResult run_redirected(const std::string& directory, const std::string& input) {
+ProcessResult run_redirected(const std::string& directory, const std::string& input,
+                             const std::vector<std::string>& arguments) {
   TempDir io;
+  std::vector<char*> argv{const_cast<char*>(CODEMEND_BINARY)};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   write_file(io.file("in"), input);
   pid_t child = ::fork();
   if (child == 0) {
@@ -78,7 +82,7 @@ ProcessResult run_redirected(const std::string& directory, const std::string& in
     ::dup2(in, 0);
     ::dup2(out, 1);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    ::execl(CODEMEND_BINARY, CODEMEND_BINARY, static_cast<char*>(nullptr));
+    ::execv(CODEMEND_BINARY, argv.data());
     ::_exit(127);
   }
   int status = 0;

@@ -33,8 +33,9 @@ struct ProcessResult {
 };
 
 // Runs the program in `directory` with `input` as its standard input and its standard
-// output captured (both redirected), with no controlling terminal.
-ProcessResult run_redirected(const std::string& directory, const std::string& input);
+// output captured (both redirected), with no controlling terminal, given `arguments`.
+ProcessResult run_redirected(const std::string& directory, const std::string& input,
+                             const std::vector<std::string>& arguments = {});
 
 // The program on a pseudo-terminal of its own, of any size the kernel takes (0 included), with
 // every byte it sends to the terminal kept: for sizes and control strings tmux cannot show.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/run_time_error.h"
 #include "support/process.h"
 
 namespace codemend::testing {
@@ -177,7 +178,7 @@ TEST_F(ProgramScreen, AFatalErrorShowsTheReportAndWaitsForOneKey) {
   EXPECT_FALSE(screen.ended());
   screen.send_keys({"b"});
   ASSERT_TRUE(screen.wait_for_end());
-  EXPECT_EQ(screen.exit_status(), 0);
+  EXPECT_EQ(screen.exit_status(), kPathNotFound);
 }
 
 // The names of the files held open by the programs running in `directory`.
@@ -217,6 +218,7 @@ TEST_F(ProgramScreen, OverflowInThePassIsReportedWithTheFilesAlreadyClosed) {
   wait_past_closing_pause();
   screen.send_keys({"Enter"});
   ASSERT_TRUE(screen.wait_for_end());
+  EXPECT_EQ(screen.exit_status(), kOverflow);
 }
 
 TEST_F(ProgramScreen, WithOneStreamRedirectedThereIsNoClosingPrompt) {
@@ -241,7 +243,7 @@ TEST_F(ProgramScreen, WithOneStreamRedirectedThereIsNoClosingPrompt) {
       EXPECT_NE(report.find("\r\nPath not found in module CODEMEND at address "), std::string::npos) << report;
       EXPECT_EQ(report.find("Hit any key"), std::string::npos);
     }
-    EXPECT_EQ(screen.exit_status(), 0);
+    EXPECT_EQ(screen.exit_status(), kPathNotFound);
   }
 }
 
@@ -256,7 +258,7 @@ TEST_F(ProgramScreen, CtrlCDuringLineEntryIsTheBreakEnd) {
   wait_past_closing_pause();
   screen.send_keys({"Enter"});
   ASSERT_TRUE(screen.wait_for_end());
-  EXPECT_EQ(screen.exit_status(), 0);
+  EXPECT_EQ(screen.exit_status(), 130);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/run_time_error.h"
 #include "support/process.h"
 
 namespace codemend::testing {
@@ -181,11 +182,11 @@ TEST_F(TerminalModes, EveryEndGivesTheTerminalBackInItsNormalMode) {
       {"fatal error", [&](TmuxScreen& screen, pid_t) {
          screen.enter_line("no\\such");
          answer_closing_prompt(screen);
-       }, 0},
+       }, kPathNotFound},
       {"break", [&](TmuxScreen& screen, pid_t) {
          screen.send_keys({"C-c"});
          answer_closing_prompt(screen);
-       }, 0},
+       }, 130},
       {"SIGTERM", [](TmuxScreen&, pid_t program) { ::kill(program, SIGTERM); }, 128 + SIGTERM},
       {"SIGHUP", [](TmuxScreen&, pid_t program) { ::kill(program, SIGHUP); }, 128 + SIGHUP},
       {"SIGSEGV", [](TmuxScreen&, pid_t program) { ::kill(program, SIGSEGV); }, 128 + SIGSEGV},

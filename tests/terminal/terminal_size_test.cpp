@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/run_time_error.h"
 #include "support/process.h"
 
 namespace codemend::testing {
@@ -55,7 +56,7 @@ TEST_F(TerminalSize, EverySizeEndsInADefinedWayWithTheTerminalGivenBack) {
     // The closing prompt, drawn clipped where it does not fit, takes one key after its pause.
     for (int key = 0; key < 20 && !program.wait_for_end(300ms); ++key) program.type("x");
     EXPECT_EQ(program.output().find(kPathPrompt) != std::string::npos, c.dialogue_works);
-    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_EQ(program.wait(), c.dialogue_works ? 130 : kIllegalFunctionCall) << program.output();
     EXPECT_TRUE(program.terminal_in_normal_mode());
   }
 }
@@ -72,7 +73,7 @@ TEST_F(TerminalSize, AHugeTerminalCostsNoMoreThanANormalOneAndEchoesAtOnce) {
   program.type("\x03");
   ASSERT_TRUE(program.wait_for_output(kClosingPrompt));
   answer_closing_prompt(program);
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.wait(), 130);
 }
 
 TEST_F(TerminalSize, AScreenTooShortForTheProgressRowsRaisesFiveBeforeAnyRecordIsWritten) {
@@ -101,7 +102,7 @@ TEST_F(TerminalSize, AScreenTooShortForTheProgressRowsRaisesFiveBeforeAnyRecordI
     EXPECT_EQ(read_file(dir.file("data/indiv2.dat")), individual);
     EXPECT_EQ(read_file(dir.file("data/marr2.dat")), marriage);
     answer_closing_prompt(program);
-    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.wait(), kIllegalFunctionCall);
   }
 }
 
@@ -114,7 +115,7 @@ TEST_F(TerminalSize, TheEndGivesTheCursorBackInTheTerminalsOwnStyle) {
     program.type("\x03");
     ASSERT_TRUE(program.wait_for_output(kClosingPrompt));
     answer_closing_prompt(program);
-    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.wait(), 130);
     std::string end = program.output().substr(program.output().rfind(kClosingPrompt));
     EXPECT_NE(end.find("\033[0 q"), std::string::npos);
     EXPECT_EQ(program.output().find("\033[2 q"), std::string::npos);
