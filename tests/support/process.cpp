@@ -63,7 +63,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
-ProcessResult run_redirected(const std::string& directory, const std::string& input) {
+ProcessResult run_redirected(const std::string& directory, const std::string& input,
+                             const std::function<void()>& in_child) {
   TempDir io;
   write_file(io.file("in"), input);
   pid_t child = ::fork();
@@ -73,7 +74,10 @@ ProcessResult run_redirected(const std::string& directory, const std::string& in
     int out = ::open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
+    ::close(in);
+    ::close(out);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    if (in_child) in_child();
     ::execl(CODEMEND_BINARY, CODEMEND_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }

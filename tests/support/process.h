@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ struct ProcessResult {
 };
 
 // Runs the program in `directory` with `input` as its standard input and its standard
-// output captured (both redirected), with no controlling terminal.
-ProcessResult run_redirected(const std::string& directory, const std::string& input);
+// output captured (both redirected), with no controlling terminal; `in_child` runs in the new
+// process just before the program takes it over.
+ProcessResult run_redirected(const std::string& directory, const std::string& input,
+                             const std::function<void()>& in_child = {});
 
 // The program in a tmux pane of 80 by 25 on a private server.
 class TmuxScreen {
