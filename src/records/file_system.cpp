@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,16 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool utf8_names() const override { return utf8_names_; }
+
+  // flock on the directory itself: no file is made, and no data file is opened to find the lock.
+  int lock_directory(const std::string& directory) override {
+    int handle = open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY, 0);
+    if (handle < 0) return handle;
+    int locked = retrying([&] { return ::flock(handle, LOCK_EX | LOCK_NB); });
+    if (locked == 0) return handle;
+    ::close(handle);
+    return locked;
+  }
 
  private:
   bool utf8_names_;

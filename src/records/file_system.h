@@ -1,6 +1,7 @@
 // The operating-system seam for the data files.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,10 @@ class FileSystem {
   virtual int list_directory(const std::string& directory, std::vector<std::string>& names) = 0;
   // Whether names are UTF-8, so that code page 437 letters of a typed path become their UTF-8 form.
   virtual bool utf8_names() const { return false; }
+  // Takes the advisory lock of a directory ("" is the current one) without waiting: a handle
+  // that holds it until it is closed, or -EWOULDBLOCK when another process holds it. A file
+  // system without such locks refuses with -ENOLCK.
+  virtual int lock_directory(const std::string& /*directory*/) { return -ENOLCK; }
 };
 
 // The machine's own file system. It reads the locale's character set once, here: call it after

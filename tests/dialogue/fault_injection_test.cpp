@@ -2,9 +2,6 @@
 // files: the whole program is run over an in-memory file system, and each fault must end in
 // the report line, with every record before the failing one rewritten, that one and all after
 // it as they were, no file left open and exit status 0.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "dialogue/driver.h"
 #include "support/fake_file_system.h"
-#include "support/process.h"
-#include "support/script_input.h"
+#include "support/in_memory_run.h"
 
 namespace codemend::testing {
 namespace {
@@ -132,30 +126,6 @@ std::string describe(const Fault& fault) {
   return std::string(fault.file == File::kIndividual ? "indiv2.dat" : "marr2.dat") + " " +
          stages[static_cast<int>(fault.stage)] + " of record " + std::to_string(fault.record) + " errno " +
          std::to_string(fault.error);
-}
-
-struct Outcome {
-  int status;
-  std::string output;
-};
-
-// The whole program over `fs`, redirected both ways, with the script as its input.
-Outcome run_program_over(FakeFileSystem& fs, const std::string& script) {
-  TempDir dir;
-  int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ScriptInput input(script);
-  ConsoleSetup setup;
-  setup.stdin_redirected = true;
-  setup.stdout_redirected = true;
-  setup.input = &input;
-  setup.output_fd = out;
-  int status;
-  {
-    Console console(setup);
-    status = run_program(console, fs);
-  }
-  ::close(out);
-  return {status, read_file(dir.file("out"))};
 }
 
 TEST(FaultInjection, EveryRefusalEndsInItsReportAndLosesNoRecord) {

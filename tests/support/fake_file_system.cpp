@@ -139,8 +139,22 @@ int FakeFileSystem::fsync(int handle) {
 
 int FakeFileSystem::close(int handle) {
   int error = injected(Call::kClose);
-  if (handles_.erase(handle) == 0) return -EBADF;
+  auto found = handles_.find(handle);
+  if (found == handles_.end()) return -EBADF;
+  if (found->second.lock) lock_events_.push_back("unlock " + found->second.name);
+  handles_.erase(found);
   return -error;  // a failing close still lets go of the handle
+}
+
+int FakeFileSystem::lock_directory(const std::string& directory) {
+  if (int error = injected(Call::kLockDirectory)) return -error;
+  std::string key = directory_key(directory);
+  if (directories_.count(key) == 0) return files_.count(key) != 0 ? -ENOTDIR : -ENOENT;
+  for (const auto& [number, held] : handles_)
+    if (held.lock && held.name == key) return -EWOULDBLOCK;
+  handles_[next_handle_] = Handle{key, false, false, true};
+  lock_events_.push_back("lock " + key);
+  return next_handle_++;
 }
 
 int FakeFileSystem::list_directory(const std::string& directory, std::vector<std::string>& names) {

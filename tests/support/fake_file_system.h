@@ -12,7 +12,7 @@
 namespace codemend::testing {
 
 // The kinds of call a test can count and make fail.
-enum class Call { kOpen, kPread, kPwrite, kFstat, kFsync, kClose, kListDirectory };
+enum class Call { kOpen, kPread, kPwrite, kFstat, kFsync, kClose, kListDirectory, kLockDirectory };
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -40,6 +40,8 @@ class FakeFileSystem : public FileSystem {
   int total_calls() const;
   // How many handles are open.
   std::size_t open_handles() const { return handles_.size(); }
+  // Each directory lock taken and let go, in order: "lock DATA", "unlock DATA".
+  const std::vector<std::string>& lock_events() const { return lock_events_; }
 
   bool read_only_file_system = false;  // every write access is refused with EROFS
   bool utf8 = true;
@@ -52,12 +54,14 @@ class FakeFileSystem : public FileSystem {
   int close(int handle) override;
   int list_directory(const std::string& directory, std::vector<std::string>& names) override;
   bool utf8_names() const override { return utf8; }
+  int lock_directory(const std::string& directory) override;
 
  private:
   struct Handle {
     std::string name;
     bool readable;
     bool writable;
+    bool lock = false;  // holds the lock of the directory `name`
   };
 
   // Counts a call and gives the errno it is to fail with, 0 when it is to succeed.
@@ -74,6 +78,7 @@ class FakeFileSystem : public FileSystem {
   std::map<Call, int> counts_;
   std::map<std::pair<Call, int>, int> failures_;
   std::map<int, std::size_t> short_writes_;
+  std::vector<std::string> lock_events_;
 };
 
 // Bytes from a list of small numbers, for fixtures.
