@@ -235,6 +235,11 @@ void RecordFile::forget() noexcept {
   whole_ = false;
 }
 
+const volatile std::sig_atomic_t& RecordFile::take_lease() {
+  if (is_open()) file_system_.take_lease(handle_);
+  return file_system_.lease_break();
+}
+
 // Checks that a code field at the position lies inside the record.
 void RecordFile::check_position(int position) const {
   if (position < 1 || position > record_length_ - 1) raise_error(kIllegalFunctionCall);

@@ -180,5 +180,24 @@ TEST(FaultInjection, CreatingAnAbsentMarriageFileInAFullDirectoryIsTooManyFiles)
   }
 }
 
+TEST(FaultInjection, AnotherProgramAskingForADataFileDuringAPassEndsInPermissionDenied) {
+  for (File file : {File::kIndividual, File::kMarriage}) {
+    bool in_individual = file == File::kIndividual;
+    SCOPED_TRACE(in_individual ? "indiv2.dat" : "marr2.dat");
+    FakeFileSystem fs;
+    fs.add_directory("DATA");
+    fs.add_file(kIndividual, individual(kNone));
+    fs.add_file(kMarriage, marriage(kNone));
+    fs.break_lease_at_read(nth_call({file, Stage::kRead, kMiddle, 0, ""}));
+    Outcome run = run_program_over(fs, kScript);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("\r\nPermission denied in module CODEMEND at address "), std::string::npos) << run.output;
+    // The record in hand is finished; the pass stops before the next one.
+    EXPECT_EQ(fs.file(kIndividual)->bytes, individual(in_individual ? kMiddle + 1 : kAll));
+    EXPECT_EQ(fs.file(kMarriage)->bytes, marriage(in_individual ? kNone : kMiddle + 1));
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace codemend::testing

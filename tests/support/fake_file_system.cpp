@@ -99,6 +99,8 @@ int FakeFileSystem::open(const std::string& name, int flags, unsigned) {
 std::int64_t FakeFileSystem::pread(int handle, std::span<std::byte> bytes, std::int64_t offset) {
   if (int error = injected(Call::kPread)) return -error;
   auto found = handles_.find(handle);
+  if (found != handles_.end() && found->second.leased && lease_breaks_.count(count(Call::kPread)) != 0)
+    lease_break_ = 1;
   if (found == handles_.end() || !found->second.readable) return -EBADF;
   auto file = files_.find(found->second.name);
   if (file == files_.end()) return -EISDIR;
@@ -144,6 +146,17 @@ int FakeFileSystem::close(int handle) {
   if (found->second.lock) lock_events_.push_back("unlock " + found->second.name);
   handles_.erase(found);
   return -error;  // a failing close still lets go of the handle
+}
+
+int FakeFileSystem::take_lease(int handle) {
+  lease_break_ = 0;
+  if (int error = injected(Call::kTakeLease)) return -error;
+  auto found = handles_.find(handle);
+  if (found == handles_.end()) return -EBADF;
+  for (const auto& [number, other] : handles_)
+    if (number != handle && other.name == found->second.name) return -EAGAIN;  // open elsewhere
+  found->second.leased = true;
+  return 0;
 }
 
 int FakeFileSystem::lock_directory(const std::string& directory) {

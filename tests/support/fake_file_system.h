@@ -1,6 +1,7 @@
 // An in-memory file system for tests, whose calls can be made to fail one at a time.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -12,7 +13,7 @@
 namespace codemend::testing {
 
 // The kinds of call a test can count and make fail.
-enum class Call { kOpen, kPread, kPwrite, kFstat, kFsync, kClose, kListDirectory, kLockDirectory };
+enum class Call { kOpen, kPread, kPwrite, kFstat, kFsync, kClose, kListDirectory, kLockDirectory, kTakeLease };
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -34,6 +35,9 @@ class FakeFileSystem : public FileSystem {
   void fail(Call call, int nth, int error);
   // The nth pwrite writes only the first `bytes` bytes.
   void short_write(int nth, std::size_t bytes);
+  // The nth pread comes while another program asks for the file: when the file is leased, the
+  // lease-break flag goes up, as the kernel's signal would raise it.
+  void break_lease_at_read(int nth) { lease_breaks_.insert(nth); }
   // How many calls of a kind have been made.
   int count(Call call) const;
   // How many calls of any kind have been made.
@@ -55,6 +59,8 @@ class FakeFileSystem : public FileSystem {
   int list_directory(const std::string& directory, std::vector<std::string>& names) override;
   bool utf8_names() const override { return utf8; }
   int lock_directory(const std::string& directory) override;
+  int take_lease(int handle) override;
+  const volatile std::sig_atomic_t& lease_break() const override { return lease_break_; }
 
  private:
   struct Handle {
@@ -62,6 +68,7 @@ class FakeFileSystem : public FileSystem {
     bool readable;
     bool writable;
     bool lock = false;  // holds the lock of the directory `name`
+    bool leased = false;
   };
 
   // Counts a call and gives the errno it is to fail with, 0 when it is to succeed.
@@ -79,6 +86,8 @@ class FakeFileSystem : public FileSystem {
   std::map<std::pair<Call, int>, int> failures_;
   std::map<int, std::size_t> short_writes_;
   std::vector<std::string> lock_events_;
+  std::set<int> lease_breaks_;
+  volatile std::sig_atomic_t lease_break_ = 0;
 };
 
 // Bytes from a list of small numbers, for fixtures.
