@@ -62,6 +62,9 @@ TEST_F(ClosedDescriptors, TheDataFilesStayExactWhateverIsClosed) {
 }
 
 TEST_F(ClosedDescriptors, WhenNoneCanBeMadeValidNothingIsDone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime itself cannot start with room for two descriptors";
+#endif
   // Descriptors 1 and 2 closed, and room for two descriptors only: the loader uses 1 and
   // gives it back, the program's /dev/null takes it, and 2 can then not be had.
   auto starved = [] {
