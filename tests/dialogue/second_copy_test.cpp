@@ -51,18 +51,25 @@ TEST(SecondCopy, TheLockFollowsThePathAfterReenterAndGoesAtTheEnd) {
 }
 
 TEST(SecondCopy, EveryEndLetsTheLockGo) {
-  const std::string ends[] = {
-      "DATA\r4\r0,0\rQ",  // quit at the confirmation
-      "DATA\r4\r40000",   // input ended in a pair line: a fatal report
-      kScript,            // the orderly end after both passes
+  struct End {
+    const char* what;
+    std::string script;
+    std::string directory;
   };
-  for (const std::string& script : ends) {
-    SCOPED_TRACE(script);
+  const End ends[] = {
+      {"quit at the not-found question", "EMPTY\rQ\r", "EMPTY"},
+      {"quit at the confirmation", "DATA\r4\r0,0\rQ", "DATA"},
+      {"a fatal report", "DATA\r4\r40000", "DATA"},  // the input ends in a pair line
+      {"the orderly end after both passes", kScript, "DATA"},
+  };
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.what);
     FakeFileSystem fs;
+    fs.add_directory("EMPTY");
     fs.add_directory("DATA");
     fs.add_file("DATA/indiv2.dat", std::vector<std::byte>(92 * 3));
-    run_program_over(fs, script);
-    EXPECT_EQ(fs.lock_events(), (std::vector<std::string>{"lock DATA", "unlock DATA"}));
+    run_program_over(fs, end.script);
+    EXPECT_EQ(fs.lock_events(), (std::vector<std::string>{"lock " + end.directory, "unlock " + end.directory}));
     EXPECT_EQ(fs.open_handles(), 0u);
   }
 }
