@@ -1,7 +1,8 @@
 // codemend: replaces name codes throughout the two record files of a PAF data directory.
-#include <langinfo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <new>
@@ -12,6 +13,29 @@
 #include "dialogue/driver.h"
 #include "dialogue/program_ends.h"
 #include "records/file_system.h"
+#include "runtime/character_set.h"
+
+namespace {
+
+// The exit status of a start without valid standard descriptors: nothing has been done.
+constexpr int kNoStandardDescriptors = 1;
+
+// Gives each closed standard descriptor /dev/null, so that nothing the program opens later
+// (a data file, the terminal) is taken for standard input, output or error. False when that
+// cannot be done; then nothing has been written.
+bool standard_descriptors_valid() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is taken, and those below this one are open by now.
+    int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened == fd) continue;
+    if (opened >= 0) ::close(opened);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -48,12 +72,13 @@ std::string_view option_text(int argc, char** argv) {
 
 // Answers a lone --help or --version; otherwise runs the dialogue on the console.
 int main(int argc, char** argv) {
+  if (!standard_descriptors_valid()) return kNoStandardDescriptors;
   if (std::string_view text = option_text(argc, argv); !text.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
   std::setlocale(LC_ALL, "");
-  bool utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  bool utf8 = codemend::locale_is_utf8();
   try {
     auto devices = codemend::open_console_devices(utf8);
     auto file_system = codemend::make_posix_file_system();

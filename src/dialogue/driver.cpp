@@ -38,14 +38,16 @@ bool reenter_or_quit(Console& console) {
 
 }  // namespace
 
-std::string ask_data_path(Console& console, RecordFile& file) {
+std::string ask_data_path(Console& console, RecordFile& file, DirectoryLock& lock) {
   console.clear_screen();
   while (true) {
     console.move_cursor(5, 10);
     std::string data_path = console.read_line("Enter drive/path of your PAF data files: ");
     if (data_path.empty() || data_path.back() != '\\') data_path += '\\';
-    file.open_record_file(data_path + std::string(kIndividualFileName), kDataFileNumber,
-                          kIndividualLayout.record_length);
+    std::string individual = data_path + std::string(kIndividualFileName);
+    // Before the open: a second copy must not open a file the first one is working on.
+    lock.lock_for(individual);
+    file.open_record_file(individual, kDataFileNumber, kIndividualLayout.record_length);
     if (file.file_length() > 0) return data_path;
     console.move_cursor(8, 10);
     console.write_text("PAF data not found in ");
@@ -53,13 +55,19 @@ std::string ask_data_path(Console& console, RecordFile& file) {
     if (!reenter_or_quit(console)) end_program();
     console.clear_screen();
     file.close_record_file();
+    lock.release();
   }
 }
 
 int run_program(Console& console, FileSystem& file_system) {
   RecordFile file(file_system);
-  return run_to_an_end(console, [&file] { file.close_quietly(); }, [&] {
-    std::string data_path = ask_data_path(console, file);
+  DirectoryLock lock(file_system);
+  auto close_files = [&file, &lock] {
+    file.close_quietly();
+    lock.release();
+  };
+  return run_to_an_end(console, close_files, [&] {
+    std::string data_path = ask_data_path(console, file, lock);
     ReplacementSelection selection = select_replacements(console, file);
     check_progress_rows(console);
     IndividualPass(file, selection, progress_on(console, kIndividualLayout.progress_row));

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <langinfo.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <csignal>
+
+#include "runtime/character_set.h"
 
 namespace codemend {
 namespace {
@@ -22,15 +24,18 @@ auto retrying(Call call) -> decltype(call()) {
   }
 }
 
-// Whether the locale's character set is UTF-8.
-bool locale_is_utf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
+// Raised by the kernel's lease-break signal: another program is opening or cutting the leased file.
+volatile std::sig_atomic_t lease_break_flag = 0;
+
+// The lease-break signal's handler: the flag alone; the pass looks at it between records.
+void on_lease_break(int) { lease_break_flag = 1; }
 
 class PosixFileSystem final : public FileSystem {
  public:
   PosixFileSystem() : utf8_names_(locale_is_utf8()) {}
+  ~PosixFileSystem() override {
+    if (lease_handler_installed_) ::sigaction(SIGIO, &saved_lease_action_, nullptr);
+  }
 
   // Opens without making the file the controlling terminal and without waiting on a pipe.
   int open(const std::string& name, int flags, unsigned mode) override {
@@ -76,8 +81,37 @@ class PosixFileSystem final : public FileSystem {
 
   bool utf8_names() const override { return utf8_names_; }
 
+  // The break is told by SIGIO, whose default action would end the process: its handler goes in
+  // first. SA_RESTART, so that no call of the pass or the screen is cut short by it.
+  int take_lease(int handle) override {
+    lease_break_flag = 0;
+    if (!lease_handler_installed_) {
+      struct sigaction action {};
+      action.sa_handler = on_lease_break;
+      action.sa_flags = SA_RESTART;
+      sigemptyset(&action.sa_mask);
+      if (::sigaction(SIGIO, &action, &saved_lease_action_) != 0) return -errno;
+      lease_handler_installed_ = true;
+    }
+    return retrying([&] { return ::fcntl(handle, F_SETLEASE, F_WRLCK); });
+  }
+
+  const volatile std::sig_atomic_t& lease_break() const override { return lease_break_flag; }
+
+  // flock on the directory itself: no file is made, and no data file is opened to find the lock.
+  int lock_directory(const std::string& directory) override {
+    int handle = open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY, 0);
+    if (handle < 0) return handle;
+    int locked = retrying([&] { return ::flock(handle, LOCK_EX | LOCK_NB); });
+    if (locked == 0) return handle;
+    ::close(handle);
+    return locked;
+  }
+
  private:
   bool utf8_names_;
+  bool lease_handler_installed_ = false;
+  struct sigaction saved_lease_action_ {};
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The operating-system seam for the data files.
 #pragma once
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +33,20 @@ class FileSystem {
   virtual int list_directory(const std::string& directory, std::vector<std::string>& names) = 0;
   // Whether names are UTF-8, so that code page 437 letters of a typed path become their UTF-8 form.
   virtual bool utf8_names() const { return false; }
+  // Takes the advisory lock of a directory ("" is the current one) without waiting: a handle
+  // that holds it until it is closed, or -EWOULDBLOCK when another process holds it. A file
+  // system without such locks refuses with -ENOLCK.
+  virtual int lock_directory(const std::string& /*directory*/) { return -ENOLCK; }
+  // Takes a write lease on an open handle and lowers `lease_break()`: another program's open
+  // or truncate of the file then waits until the handle is closed, and raises the flag. Refused
+  // with -EAGAIN (the file is open elsewhere), -EACCES or -EPERM (not the owner), -EINVAL (no
+  // leases on this file system).
+  virtual int take_lease(int /*handle*/) { return -EINVAL; }
+  // The flag raised when another program asks for the leased file; read between records.
+  virtual const volatile std::sig_atomic_t& lease_break() const { return kNeverBroken; }
+
+ private:
+  static inline const volatile std::sig_atomic_t kNeverBroken = 0;
 };
 
 // The machine's own file system. It reads the locale's character set once, here: call it after

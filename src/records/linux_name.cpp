@@ -49,6 +49,11 @@ DataFileName linux_name_of(std::string_view path, bool utf8_names) {
   return result;
 }
 
+std::string directory_of(const std::string& name) {
+  auto slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
 bool names_device(std::string_view path) {
   if (path.size() < 5 || path[4] != ':') return false;
   for (std::string_view device : kDeviceNames)

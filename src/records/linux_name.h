@@ -18,6 +18,9 @@ struct DataFileName {
 // 128 up become UTF-8 when `utf8_names`; control characters refuse it (64), drive letters too (68).
 DataFileName linux_name_of(std::string_view path, bool utf8_names);
 
+// The directory part of a Linux name, with its final slash ("" for the current directory).
+std::string directory_of(const std::string& name);
+
 // Whether a path names a character device of the old system ("KYBD:", "COM1:" and the like).
 bool names_device(std::string_view path);
 

@@ -14,6 +14,8 @@ PassPlan plan_pass(const RecordLayout& layout, const ReplacementSelection& selec
   return plan;
 }
 
+void stop_for_other_program(ErrorSite where) { raise_error(kPermissionDenied, where); }
+
 std::int64_t whole_record_count(RecordFile& file) {
   return file.file_length() / file.record_length();
 }

@@ -64,15 +64,22 @@ std::int64_t whole_record_count(RecordFile& file);
 // (unless the file no longer holds the whole record).
 void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r);
 
+// Raises 70 "Permission denied": another program is opening or cutting the file in a pass.
+[[noreturn]] void stop_for_other_program(ErrorSite where = ErrorSite::here());
+
 // One pass over the open file: records 2 to the last whole one, `show_progress(r)` before each.
 // Record 1 and a final partial record are never read or written, so the file never grows.
-// `show_progress` may throw to stop the pass between two records.
+// `show_progress` may throw to stop the pass between two records. The file is leased first,
+// and counted after, so that no other program can cut it unseen once the count is made.
 template <class ShowProgress>
 void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSelection& selection,
               ShowProgress&& show_progress) {
   const PassPlan plan = plan_pass(layout, selection);
+  const volatile std::sig_atomic_t& lease_broken = file.take_lease();
   const std::int64_t record_count = whole_record_count(file);
   for (std::int64_t r = 2; r <= record_count; ++r) {
+    // The other program waits for the close: the records done stay whole, the rest untouched.
+    if (lease_broken) [[unlikely]] stop_for_other_program();
     show_progress(r);
     rewrite_record(file, plan, r);
   }

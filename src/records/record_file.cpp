@@ -78,12 +78,6 @@ bool access_refused(int refusal) {
          refusal == -EBUSY;
 }
 
-// The directory part of a name, with its final slash ("" for the current directory).
-std::string directory_of(const std::string& name) {
-  auto slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
 struct Opened {
   int handle;                  // or a negative errno
   bool read_only_file_system;  // reading only was granted because writing is impossible there
@@ -239,6 +233,11 @@ void RecordFile::forget() noexcept {
   as_read_.shrink_to_fit();
   as_read_number_ = 0;
   whole_ = false;
+}
+
+const volatile std::sig_atomic_t& RecordFile::take_lease() {
+  if (is_open()) file_system_.take_lease(handle_);
+  return file_system_.lease_break();
 }
 
 // Checks that a code field at the position lies inside the record.

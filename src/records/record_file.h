@@ -1,6 +1,7 @@
 // A data file as fixed-length records numbered from 1, read and written through one buffer.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,11 @@ class RecordFile {
   void close_record_file(ErrorSite where = ErrorSite::here());
   // Closes without reporting anything: for the ends of the program after a failure.
   void close_quietly() noexcept;
+
+  // Takes a write lease on the open file, so that another program that opens or cuts it waits
+  // until the file is closed; gives the flag that such a program raises. Where no lease can be
+  // had the flag stays down and the pass goes on unguarded.
+  const volatile std::sig_atomic_t& take_lease();
 
   // The signed 16-bit code whose low byte is at the 1-based position.
   int read_code(int position) const;

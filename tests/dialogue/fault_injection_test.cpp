@@ -2,8 +2,6 @@
 // files: the whole program is run over an in-memory file system, and each fault must end in
 // the report line, with every record before the failing one rewritten, that one and all after
 // it as they were, no file left open and the error's number as the exit status.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,13 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/terminal.h"
-#include "dialogue/driver.h"
 #include "runtime/run_time_error.h"
 #include "support/fake_file_system.h"
-#include "support/process.h"
-#include "support/script_input.h"
+#include "support/in_memory_run.h"
 
 namespace codemend::testing {
 namespace {
@@ -136,31 +130,6 @@ std::string describe(const Fault& fault) {
          std::to_string(fault.error);
 }
 
-struct Outcome {
-  int status;
-  std::string output;
-};
-
-// The whole program over `fs`, redirected both ways, with the script as its input.
-Outcome run_program_over(FakeFileSystem& fs, const std::string& script) {
-  TempDir dir;
-  int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ScriptInput input(script);
-  ConsoleSetup setup;
-  setup.stdin_redirected = true;
-  setup.stdout_redirected = true;
-  setup.input = &input;
-  std::unique_ptr<ByteOutput> output = descriptor_output(out);
-  setup.output = output.get();
-  int status;
-  {
-    Console console(setup);
-    status = run_program(console, fs);
-  }
-  ::close(out);
-  return {status, read_file(dir.file("out"))};
-}
-
 // The catalogue number of an error's text.
 int number_of(const std::string& text) {
   for (int number = 1; number <= 255; ++number)
@@ -216,6 +185,25 @@ TEST(FaultInjection, CreatingAnAbsentMarriageFileInAFullDirectoryIsTooManyFiles)
     EXPECT_NE(run.output.find("\r\nToo many files in module CODEMEND"), std::string::npos) << run.output;
     EXPECT_EQ(fs.file(kIndividual)->bytes, individual(kAll));
     EXPECT_EQ(fs.file(kMarriage), nullptr);
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
+}
+
+TEST(FaultInjection, AnotherProgramAskingForADataFileDuringAPassEndsInPermissionDenied) {
+  for (File file : {File::kIndividual, File::kMarriage}) {
+    bool in_individual = file == File::kIndividual;
+    SCOPED_TRACE(in_individual ? "indiv2.dat" : "marr2.dat");
+    FakeFileSystem fs;
+    fs.add_directory("DATA");
+    fs.add_file(kIndividual, individual(kNone));
+    fs.add_file(kMarriage, marriage(kNone));
+    fs.break_lease_at_read(nth_call({file, Stage::kRead, kMiddle, 0, ""}));
+    Outcome run = run_program_over(fs, kScript);
+    EXPECT_EQ(run.status, kPermissionDenied);
+    EXPECT_NE(run.output.find("\r\nPermission denied in module CODEMEND at address "), std::string::npos) << run.output;
+    // The record in hand is finished; the pass stops before the next one.
+    EXPECT_EQ(fs.file(kIndividual)->bytes, individual(in_individual ? kMiddle + 1 : kAll));
+    EXPECT_EQ(fs.file(kMarriage)->bytes, marriage(in_individual ? kNone : kMiddle + 1));
     EXPECT_EQ(fs.open_handles(), 0u);
   }
 }

@@ -1,5 +1,6 @@
 // Data directories and data files out of the ordinary, on the real file system: each run
 // ends with its report or does the job, and loses nothing.
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -107,14 +110,51 @@ std::string with_rewritten_records(std::string bytes, std::size_t last) {
   return bytes;
 }
 
-TEST_F(OddDirectory, AFileChangedByAnotherProgramDuringThePassLosesNothing) {
+// Why this file system gives no write lease to the program here, or "" when it does.
+std::string no_lease_here(const std::string& directory) {
+  std::string probe = directory + "/lease-probe";
+  int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  std::string cause;
+  if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+    cause = std::string("no write lease on a file here: ") + std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  ::unlink(probe.c_str());
+  return cause;
+}
+
+// The last record of the run of rewritten records from the second on (1 when there is none).
+std::size_t rewritten_prefix(const std::string& after, const std::string& before) {
+  std::size_t last = 1;
+  while ((last + 1) * 92 <= after.size()) {
+    std::string record = before.substr(last * 92, 92);
+    for (std::size_t offset : {21, 33, 45, 57}) record[offset] = 34;
+    if (after.compare(last * 92, 92, record) != 0) break;
+    ++last;
+  }
+  return last;
+}
+
+TEST_F(OddDirectory, AnotherProgramThatOpensOrCutsAFileDuringThePassStopsIt) {
+  if (std::string cause = no_lease_here(data()); !cause.empty()) GTEST_SKIP() << cause;
   const int records = sized_for_build(50'000);
   const auto length = static_cast<std::uintmax_t>(92) * records;
   struct Case {
     const char* name;
-    std::uintmax_t new_length;  // cut short ahead of the pass, or grown by records it must not touch
+    std::function<void(const std::string&)> act;  // held by the kernel until the program lets go
+    std::uintmax_t new_length;
   };
-  const Case cases[] = {{"truncated", length * 3 / 4 + 10}, {"extended", length + 92 * 1000}};
+  auto opening = [](int flags) {
+    return [flags](const std::string& path) { ::close(::open(path.c_str(), flags | O_CLOEXEC)); };
+  };
+  auto resizing = [](std::uintmax_t to) {
+    return [to](const std::string& path) { std::filesystem::resize_file(path, to); };
+  };
+  const Case cases[] = {
+      {"truncated", resizing(length * 3 / 4 + 10), length * 3 / 4 + 10},
+      {"extended", resizing(length + 92 * 1000), length + 92 * 1000},
+      {"opened for reading", opening(O_RDONLY), length},
+      {"opened for writing", opening(O_WRONLY), length},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_data_set(data(), records, kRecords);
@@ -122,29 +162,49 @@ TEST_F(OddDirectory, AFileChangedByAnotherProgramDuringThePassLosesNothing) {
     LiveProgram program(dir.path());
     program.type(rewrite_script("data"));
     while (!individual_pass_begun(data())) std::this_thread::sleep_for(1ms);
-    std::filesystem::resize_file(data("indiv2.dat"), c.new_length);
-    ASSERT_EQ(program.wait(), 0);
+    c.act(data("indiv2.dat"));
+    ASSERT_EQ(program.wait(), kPermissionDenied);
+    output = program.output();
+    EXPECT_TRUE(reports("Permission denied")) << output;
     std::string after = read_file(data("indiv2.dat"));
     ASSERT_EQ(after.size(), c.new_length) << "the file keeps the length the other program gave it";
     before.resize(c.new_length);
-    std::size_t last_whole = std::min<std::uintmax_t>(c.new_length, length) / 92;
-    EXPECT_TRUE(after == with_rewritten_records(before, last_whole));
-    EXPECT_TRUE(state(data()).marriage.original == 0);
+    std::size_t last = rewritten_prefix(after, before);
+    EXPECT_GE(last, 2u);
+    EXPECT_LT(last, length / 92) << "the pass stopped before its end";
+    EXPECT_TRUE(after == with_rewritten_records(before, last)) << "records after " << last << " as they were";
+    EXPECT_EQ(inspect_data_set(data(), records, kRecords).marriage.rewritten, 0);
   }
 }
 
-// Mounts the data directory again, read-only, in a mount namespace of the child's own.
-void data_read_only(const std::string& data) {
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-      ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+TEST_F(OddDirectory, AFileOpenElsewhereFromTheStartIsRewrittenWithoutALease) {
+  write_data_set(data(), kRecords, kRecords);
+  int held = ::open(data("indiv2.dat").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(run("data"), 0);
+  ::close(held);
+  EXPECT_TRUE(state(data()).complete()) << output;
+}
+
+// Mounts the data directory again, read-only, in a mount namespace of the child's own. When a
+// step fails, the child writes the step and the system's reason to `why` and exits.
+void data_read_only(const std::string& data, const std::string& why) {
+  auto failed = [&why](const std::string& step) {
+    write_file(why, step + ": " + std::strerror(errno));
     ::_exit(kExitNoMountNamespace);
+  };
+  if (::unshare(CLONE_NEWNS) != 0) failed("a mount namespace of its own");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    failed(errno == EINVAL ? "/ is not a mount point" : "making / private");
+  if (::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0) failed("a bind mount of the data");
+  if (::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    failed("remounting it read-only");
 }
 
 TEST_F(OddDirectory, ADirectoryOnAReadOnlyFileSystemIsPermissionDenied) {
   write_data_set(data(), kRecords, kRecords);
-  int status = run("data", [this] { data_read_only(data()); });
-  if (status == kExitNoMountNamespace) GTEST_SKIP() << "no private mount namespace here (needs root)";
+  const std::string why = dir.file("why");
+  int status = run("data", [&] { data_read_only(data(), why); });
+  if (status == kExitNoMountNamespace) GTEST_SKIP() << "no read-only mount here: " << read_file(why);
   EXPECT_EQ(status, kPermissionDenied);
   EXPECT_TRUE(reports("Permission denied")) << output;
   EXPECT_TRUE(state(data()).untouched());

@@ -1,12 +1,17 @@
-// A data file that another program shortens or lengthens while a pass is over it.
+// A data file that another program opens, shortens or lengthens while a pass is over it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "records/pass.h"
+#include "support/errors.h"
 #include "support/fake_file_system.h"
 
 namespace codemend {
 namespace {
 
+using testing::Call;
+using testing::error_of;
 using testing::FakeFileSystem;
 
 constexpr const char* kName = "DATA/marr2.dat";
@@ -77,6 +82,64 @@ TEST(ConcurrentChange, RecordsAddedDuringThePassAreLeftAsTheyCame) {
   auto expected = with_records(original, records(6, 9), 2, 6);
   expected.insert(expected.end(), added.begin(), added.end());
   EXPECT_EQ(after, expected);
+}
+
+// The pass over 8 marriage records with another program asking for the file while record
+// `asked_at` is in hand; `lease_refusal`, when not 0, is the errno that refuses the lease.
+struct LeasedPass {
+  int error;                  // the run-time error the pass ends with, 0 for none
+  std::vector<std::byte> after;
+};
+LeasedPass pass_asked_for_at(std::int64_t asked_at, int lease_refusal = 0) {
+  FakeFileSystem fs;
+  fs.add_directory("DATA");
+  fs.add_file(kName, records(8, 5));
+  fs.break_lease_at_read(static_cast<int>(asked_at - 1));  // record 2 is the first read
+  if (lease_refusal != 0) fs.fail(Call::kTakeLease, 1, lease_refusal);
+  RecordFile file(fs);
+  file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);
+  int error = error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](std::int64_t) {}); });
+  file.close_record_file();
+  return {error, fs.file(kName)->bytes};
+}
+
+TEST(ConcurrentChange, AnotherProgramAskingForTheLeasedFileStopsThePassAfterTheRecordInHand) {
+  for (std::int64_t at : {2, 5, 7}) {
+    SCOPED_TRACE(at);
+    LeasedPass pass = pass_asked_for_at(at);
+    EXPECT_EQ(pass.error, kPermissionDenied);
+    EXPECT_EQ(pass.after, with_records(records(8, 5), records(8, 9), 2, static_cast<int>(at)));
+  }
+  LeasedPass last = pass_asked_for_at(8);  // no record is left to stop before
+  EXPECT_EQ(last.error, 0);
+  EXPECT_EQ(last.after, with_records(records(8, 5), records(8, 9), 2, 8));
+}
+
+TEST(ConcurrentChange, WithoutALeaseThePassGoesOnAsBefore) {
+  // Open elsewhere, not the owner, not permitted, no leases on that file system.
+  for (int refusal : {EAGAIN, EACCES, EPERM, EINVAL}) {
+    SCOPED_TRACE(refusal);
+    LeasedPass pass = pass_asked_for_at(4, refusal);
+    EXPECT_EQ(pass.error, 0);
+    EXPECT_EQ(pass.after, with_records(records(8, 5), records(8, 9), 2, 8));
+  }
+}
+
+TEST(ConcurrentChange, EachPassTakesItsOwnLease) {
+  FakeFileSystem fs;
+  fs.add_directory("DATA");
+  fs.add_file(kName, records(8, 5));
+  fs.break_lease_at_read(3);
+  RecordFile file(fs);
+  file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);
+  EXPECT_EQ(error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](std::int64_t) {}); }),
+            kPermissionDenied);
+  file.close_record_file();
+  file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);  // the break of the last lease is past
+  EXPECT_EQ(error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](std::int64_t) {}); }), 0);
+  file.close_record_file();
+  EXPECT_EQ(fs.count(Call::kTakeLease), 2);
+  EXPECT_EQ(fs.file(kName)->bytes, with_records(records(8, 5), records(8, 9), 2, 8));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/data_set.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -32,11 +33,17 @@ std::string record(const Layout& layout, std::int64_t n, int code) {
   return bytes;
 }
 
+// The modification time a data set is written with, so that the program's first write shows.
+constexpr timespec kWrittenAt{946'684'800, 0};  // 2000-01-01
+
 void write_layout(const std::string& directory, const Layout& layout, int records) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(layout.length) * records);
   for (int n = 1; n <= records; ++n) bytes += record(layout, n, 12);
-  write_file(directory + "/" + layout.name, bytes);
+  std::string name = directory + "/" + layout.name;
+  write_file(name, bytes);
+  const timespec times[2] = {kWrittenAt, kWrittenAt};
+  ::utimensat(AT_FDCWD, name.c_str(), times, 0);
 }
 
 FileState inspect(const std::string& directory, const Layout& layout, int records) {
@@ -68,12 +75,12 @@ void write_data_set(const std::string& directory, int individual_records, int ma
   write_layout(directory, kMarriage, marriage_records);
 }
 
+// Told by the file's modification time, not by its contents: opening the file would break
+// the program's lease and stop the pass.
 bool individual_pass_begun(const std::string& directory) {
-  int fd = ::open((directory + "/" + kIndividual.name).c_str(), O_RDONLY | O_CLOEXEC);
-  char code = 0;
-  [[maybe_unused]] auto got = ::pread(fd, &code, 1, kIndividual.length + kIndividual.positions[0] - 1);
-  ::close(fd);
-  return code == 34;
+  struct stat status {};
+  if (::stat((directory + "/" + kIndividual.name).c_str(), &status) != 0) return false;
+  return status.st_mtim.tv_sec != kWrittenAt.tv_sec || status.st_mtim.tv_nsec != kWrittenAt.tv_nsec;
 }
 
 DataSetState inspect_data_set(const std::string& directory, int individual_records, int marriage_records) {

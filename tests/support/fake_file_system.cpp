@@ -99,6 +99,8 @@ int FakeFileSystem::open(const std::string& name, int flags, unsigned) {
 std::int64_t FakeFileSystem::pread(int handle, std::span<std::byte> bytes, std::int64_t offset) {
   if (int error = injected(Call::kPread)) return -error;
   auto found = handles_.find(handle);
+  if (found != handles_.end() && found->second.leased && lease_breaks_.count(count(Call::kPread)) != 0)
+    lease_break_ = 1;
   if (found == handles_.end() || !found->second.readable) return -EBADF;
   auto file = files_.find(found->second.name);
   if (file == files_.end()) return -EISDIR;
@@ -139,8 +141,33 @@ int FakeFileSystem::fsync(int handle) {
 
 int FakeFileSystem::close(int handle) {
   int error = injected(Call::kClose);
-  if (handles_.erase(handle) == 0) return -EBADF;
+  auto found = handles_.find(handle);
+  if (found == handles_.end()) return -EBADF;
+  if (found->second.lock) lock_events_.push_back("unlock " + found->second.name);
+  handles_.erase(found);
   return -error;  // a failing close still lets go of the handle
+}
+
+int FakeFileSystem::take_lease(int handle) {
+  lease_break_ = 0;
+  if (int error = injected(Call::kTakeLease)) return -error;
+  auto found = handles_.find(handle);
+  if (found == handles_.end()) return -EBADF;
+  for (const auto& [number, other] : handles_)
+    if (number != handle && other.name == found->second.name) return -EAGAIN;  // open elsewhere
+  found->second.leased = true;
+  return 0;
+}
+
+int FakeFileSystem::lock_directory(const std::string& directory) {
+  if (int error = injected(Call::kLockDirectory)) return -error;
+  std::string key = directory_key(directory);
+  if (directories_.count(key) == 0) return files_.count(key) != 0 ? -ENOTDIR : -ENOENT;
+  for (const auto& [number, held] : handles_)
+    if (held.lock && held.name == key) return -EWOULDBLOCK;
+  handles_[next_handle_] = Handle{key, false, false, true};
+  lock_events_.push_back("lock " + key);
+  return next_handle_++;
 }
 
 int FakeFileSystem::list_directory(const std::string& directory, std::vector<std::string>& names) {

@@ -1,6 +1,7 @@
 // An in-memory file system for tests, whose calls can be made to fail one at a time.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -12,7 +13,7 @@
 namespace codemend::testing {
 
 // The kinds of call a test can count and make fail.
-enum class Call { kOpen, kPread, kPwrite, kFstat, kFsync, kClose, kListDirectory };
+enum class Call { kOpen, kPread, kPwrite, kFstat, kFsync, kClose, kListDirectory, kLockDirectory, kTakeLease };
 
 class FakeFileSystem : public FileSystem {
  public:
@@ -34,12 +35,17 @@ class FakeFileSystem : public FileSystem {
   void fail(Call call, int nth, int error);
   // The nth pwrite writes only the first `bytes` bytes.
   void short_write(int nth, std::size_t bytes);
+  // The nth pread comes while another program asks for the file: when the file is leased, the
+  // lease-break flag goes up, as the kernel's signal would raise it.
+  void break_lease_at_read(int nth) { lease_breaks_.insert(nth); }
   // How many calls of a kind have been made.
   int count(Call call) const;
   // How many calls of any kind have been made.
   int total_calls() const;
   // How many handles are open.
   std::size_t open_handles() const { return handles_.size(); }
+  // Each directory lock taken and let go, in order: "lock DATA", "unlock DATA".
+  const std::vector<std::string>& lock_events() const { return lock_events_; }
 
   bool read_only_file_system = false;  // every write access is refused with EROFS
   bool utf8 = true;
@@ -52,12 +58,17 @@ class FakeFileSystem : public FileSystem {
   int close(int handle) override;
   int list_directory(const std::string& directory, std::vector<std::string>& names) override;
   bool utf8_names() const override { return utf8; }
+  int lock_directory(const std::string& directory) override;
+  int take_lease(int handle) override;
+  const volatile std::sig_atomic_t& lease_break() const override { return lease_break_; }
 
  private:
   struct Handle {
     std::string name;
     bool readable;
     bool writable;
+    bool lock = false;  // holds the lock of the directory `name`
+    bool leased = false;
   };
 
   // Counts a call and gives the errno it is to fail with, 0 when it is to succeed.
@@ -74,6 +85,9 @@ class FakeFileSystem : public FileSystem {
   std::map<Call, int> counts_;
   std::map<std::pair<Call, int>, int> failures_;
   std::map<int, std::size_t> short_writes_;
+  std::vector<std::string> lock_events_;
+  std::set<int> lease_breaks_;
+  volatile std::sig_atomic_t lease_break_ = 0;
 };
 
 // Bytes from a list of small numbers, for fixtures.

@@ -68,7 +68,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
 ProcessResult run_redirected(const std::string& directory, const std::string& input,
-                             const std::vector<std::string>& arguments) {
+                             const std::vector<std::string>& arguments,
+                             const std::function<void()>& in_child) {
   TempDir io;
   std::vector<char*> argv{const_cast<char*>(CODEMEND_BINARY)};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -81,7 +82,10 @@ ProcessResult run_redirected(const std::string& directory, const std::string& in
     int out = ::open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
+    ::close(in);
+    ::close(out);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    if (in_child) in_child();
     ::execv(CODEMEND_BINARY, argv.data());
     ::_exit(127);
   }

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,11 @@ struct ProcessResult {
 };
 
 // Runs the program in `directory` with `input` as its standard input and its standard
-// output captured (both redirected), with no controlling terminal, given `arguments`.
+// output captured (both redirected), with no controlling terminal, given `arguments`; `in_child`
+// runs in the new process just before the program takes it over.
 ProcessResult run_redirected(const std::string& directory, const std::string& input,
-                             const std::vector<std::string>& arguments = {});
+                             const std::vector<std::string>& arguments = {},
+                             const std::function<void()>& in_child = {});
 
 // The program on a pseudo-terminal of its own, of any size the kernel takes (0 included), with
 // every byte it sends to the terminal kept: for sizes and control strings tmux cannot show.
