@@ -9,7 +9,7 @@ namespace codemend {
 void DirectoryLock::lock_for(std::string_view path, ErrorSite where) {
   release();
   DataFileName form = linux_name_of(path, file_system_.utf8_names());
-  if (form.refusal != 0 || names_device(path)) return;  // the open refuses such a path itself
+  if (form.error != 0 || names_device(path)) return;  // the open refuses such a path itself
   int handle = file_system_.lock_directory(directory_of(form.name));
   if (handle == -EWOULDBLOCK) raise_error(kPermissionDenied, where);
   handle_ = handle >= 0 ? handle : -1;  // no lock to be had there: the run goes on without it

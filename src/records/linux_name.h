@@ -7,15 +7,15 @@
 
 namespace codemend {
 
-// A typed data path in the form this file system names it, or the number of the error that
-// refuses the path (then `name` is empty).
+// A typed data path in the form this file system names it, or the number of the run-time
+// error that the path itself raises (then `name` is empty).
 struct DataFileName {
   std::string name;
-  std::uint8_t refusal = 0;
+  std::uint8_t error = 0;
 };
 
 // The Linux name of a data path typed in code page 437: "\" separates directories, letters from
-// 128 up become UTF-8 when `utf8_names`; control characters refuse it (64), drive letters too (68).
+// 128 up become UTF-8 when `utf8_names`; a control character gives error 64, a drive letter 68.
 DataFileName linux_name_of(std::string_view path, bool utf8_names);
 
 // The directory part of a Linux name, with its final slash ("" for the current directory).

@@ -25,44 +25,46 @@ enum Request : unsigned {
   kAnyRequest = 31,
 };
 
-struct Refusal {
+// A refusal is what the file system answers instead of doing a call: a negative errno.
+// One row of how refusals read as run-time errors.
+struct RefusalError {
   int error;          // errno
   unsigned requests;  // the requests the row holds for
   std::uint8_t number;
 };
 
 // How the file system's refusals read as run-time errors; the first row that fits decides.
-constexpr std::array kRefusals{
-    Refusal{ENOENT, kAnyRequest, kPathNotFound},
-    Refusal{ENOTDIR, kAnyRequest, kPathNotFound},
-    Refusal{ELOOP, kOpening | kCreating, kPathNotFound},
-    Refusal{ENAMETOOLONG, kAnyRequest, kBadFileName},
-    Refusal{ENOSPC, kCreating, kTooManyFiles},
-    Refusal{EDQUOT, kCreating, kTooManyFiles},
-    Refusal{ENOSPC, kWriting, kDiskFull},
-    Refusal{EDQUOT, kWriting, kDiskFull},
-    Refusal{EFBIG, kWriting, kDiskFull},
-    Refusal{ETXTBSY, kAnyRequest, kPermissionDenied},
-    Refusal{EBUSY, kAnyRequest, kPermissionDenied},
-    Refusal{EAGAIN, kAnyRequest, kPermissionDenied},
-    Refusal{EROFS, kAnyRequest, kPermissionDenied},
-    Refusal{EACCES, kAnyRequest, kPathFileAccessError},
-    Refusal{EPERM, kAnyRequest, kPathFileAccessError},
-    Refusal{EISDIR, kAnyRequest, kPathFileAccessError},
-    Refusal{EMFILE, kAnyRequest, kPathFileAccessError},
-    Refusal{ENFILE, kAnyRequest, kPathFileAccessError},
-    Refusal{EBADF, kAnyRequest, kPathFileAccessError},
-    Refusal{ENOMEDIUM, kAnyRequest, kDiskNotReady},
-    Refusal{EMEDIUMTYPE, kAnyRequest, kDiskMediaError},
-    Refusal{ENXIO, kAnyRequest, kDeviceUnavailable},
-    Refusal{ENODEV, kAnyRequest, kDeviceUnavailable},
-    Refusal{EIO, kWriting, kDeviceFault},
+constexpr std::array kRefusalErrors{
+    RefusalError{ENOENT, kAnyRequest, kPathNotFound},
+    RefusalError{ENOTDIR, kAnyRequest, kPathNotFound},
+    RefusalError{ELOOP, kOpening | kCreating, kPathNotFound},
+    RefusalError{ENAMETOOLONG, kAnyRequest, kBadFileName},
+    RefusalError{ENOSPC, kCreating, kTooManyFiles},
+    RefusalError{EDQUOT, kCreating, kTooManyFiles},
+    RefusalError{ENOSPC, kWriting, kDiskFull},
+    RefusalError{EDQUOT, kWriting, kDiskFull},
+    RefusalError{EFBIG, kWriting, kDiskFull},
+    RefusalError{ETXTBSY, kAnyRequest, kPermissionDenied},
+    RefusalError{EBUSY, kAnyRequest, kPermissionDenied},
+    RefusalError{EAGAIN, kAnyRequest, kPermissionDenied},
+    RefusalError{EROFS, kAnyRequest, kPermissionDenied},
+    RefusalError{EACCES, kAnyRequest, kPathFileAccessError},
+    RefusalError{EPERM, kAnyRequest, kPathFileAccessError},
+    RefusalError{EISDIR, kAnyRequest, kPathFileAccessError},
+    RefusalError{EMFILE, kAnyRequest, kPathFileAccessError},
+    RefusalError{ENFILE, kAnyRequest, kPathFileAccessError},
+    RefusalError{EBADF, kAnyRequest, kPathFileAccessError},
+    RefusalError{ENOMEDIUM, kAnyRequest, kDiskNotReady},
+    RefusalError{EMEDIUMTYPE, kAnyRequest, kDiskMediaError},
+    RefusalError{ENXIO, kAnyRequest, kDeviceUnavailable},
+    RefusalError{ENODEV, kAnyRequest, kDeviceUnavailable},
+    RefusalError{EIO, kWriting, kDeviceFault},
 };
 
 // The run-time error for a refusal (a negative errno) of a request; 57 for anything unforeseen.
 std::uint8_t error_for(std::int64_t refusal, Request request) {
   auto error = static_cast<int>(-refusal);
-  for (const Refusal& row : kRefusals)
+  for (const RefusalError& row : kRefusalErrors)
     if (row.error == error && (row.requests & request) != 0) return row.number;
   return kDeviceIoError;
 }
@@ -133,7 +135,7 @@ RecordFile::~RecordFile() { close_quietly(); }
 void RecordFile::open_record_file(std::string_view path, int file_number, int record_length,
                                   ErrorSite where) {
   DataFileName form = linux_name_of(path, file_system_.utf8_names());
-  if (form.refusal != 0) raise_error(form.refusal, where);
+  if (form.error != 0) raise_error(form.error, where);
   if (file_number < 1 || file_number > 255) raise_error(kBadFileNameOrNumber, where);
   if (is_open()) raise_error(kFileAlreadyOpen, where);
   if (names_device(path)) raise_error(kDeviceUnavailable, where);

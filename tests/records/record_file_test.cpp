@@ -24,7 +24,7 @@ TEST(LinuxName, FormOfTypedPaths) {
     std::string_view path;
     bool utf8;
     std::string name;
-    int refusal;
+    int error;
   };
   const Case cases[] = {
       {"PAF\\indiv2.dat", true, "PAF/indiv2.dat", 0},
@@ -43,7 +43,7 @@ TEST(LinuxName, FormOfTypedPaths) {
   for (const Case& c : cases) {
     DataFileName form = linux_name_of(c.path, c.utf8);
     EXPECT_EQ(form.name, c.name) << c.path;
-    EXPECT_EQ(form.refusal, c.refusal) << c.path;
+    EXPECT_EQ(form.error, c.error) << c.path;
   }
 }
 
