@@ -12,6 +12,7 @@
 
 #include "runtime/run_time_error.h"
 #include "support/fake_file_system.h"
+#include "support/record_bytes.h"
 #include "support/in_memory_run.h"
 
 namespace codemend::testing {
@@ -27,21 +28,17 @@ const std::string kScript = "DATA\r412,34\r0,0\rC";
 // A file of `kRecords` records of `length` bytes whose level-4 codes (at `positions`) are all 12,
 // or, rewritten, 34 from record 2 on; every other byte differs from its neighbours.
 std::vector<std::byte> data_file(int length, const std::vector<int>& positions, int rewritten_before) {
-  std::vector<std::byte> bytes(static_cast<std::size_t>(length * kRecords));
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>((i * 37 + 11) & 0xFF);
+  auto bytes = patterned(static_cast<std::size_t>(length * kRecords));
   for (int r = 1; r <= kRecords; ++r)
-    for (int position : positions) {
-      std::size_t at = static_cast<std::size_t>((r - 1) * length + position - 1);
-      bytes[at] = static_cast<std::byte>(r >= 2 && r < rewritten_before ? 34 : 12);
-      bytes[at + 1] = std::byte{0};
-    }
+    for (int position : positions)
+      put_code(bytes, file_position(length, r, position), r >= 2 && r < rewritten_before ? 34 : 12);
   return bytes;
 }
 
 std::vector<std::byte> individual(int rewritten_before) {
-  return data_file(92, {22, 34, 46, 58}, rewritten_before);
+  return data_file(92, kIndividualLevel4, rewritten_before);
 }
-std::vector<std::byte> marriage(int rewritten_before) { return data_file(28, {17}, rewritten_before); }
+std::vector<std::byte> marriage(int rewritten_before) { return data_file(28, kMarriageLevel4, rewritten_before); }
 
 constexpr int kNone = 0;              // no record rewritten
 constexpr int kAll = kRecords + 1;    // every record from 2 on rewritten

@@ -11,30 +11,13 @@
 
 #include "runtime/run_time_error.h"
 #include "support/process.h"
+#include "support/record_bytes.h"
 
 namespace codemend::testing {
 namespace {
 
 const std::string kPathPrompt = "Enter drive/path of your PAF data files: ";
 const std::string kRetryPrompt = "<R>enter or <Q>uit ? ";
-
-// A record of `length` bytes, each byte its own position (mod 251), so moves show.
-std::string patterned_record(int length, int seed) {
-  std::string record(length, '\0');
-  for (int i = 0; i < length; ++i) record[i] = static_cast<char>((seed * 7 + i) % 251);
-  return record;
-}
-
-// Puts a code low byte first at a 1-based position.
-void put_code(std::string& record, int position, int code) {
-  record[position - 1] = static_cast<char>(code & 0xFF);
-  record[position] = static_cast<char>((code >> 8) & 0xFF);
-}
-
-int code_at(const std::string& bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[offset]) |
-                                   static_cast<unsigned char>(bytes[offset + 1]) << 8);
-}
 
 class Program : public ::testing::Test {
  protected:
@@ -85,7 +68,7 @@ TEST_F(Program, UnusablePathsEndWithTheReportLine) {
 
 TEST_F(Program, InputEndingDuringLineEntryIsInputPastEndOfFileAtTheAddressOfEachEntry) {
   ::mkdir(dir.file("full").c_str(), 0755);
-  write_file(dir.file("full/indiv2.dat"), patterned_record(92, 1) + patterned_record(92, 2));
+  write_file(dir.file("full/indiv2.dat"), patterned<std::string>(92, 1) + patterned<std::string>(92, 2));
   const char* inputs[] = {"dat", "data\rr", "full\r41,"};  // the path, the not-found answer, a pair
   const std::regex report("[\\s\\S]*\r\nInput past end of file in module CODEMEND at address "
                           "([0-9A-F]{4}:[0-9A-F]{4})\r\n");
@@ -102,9 +85,9 @@ TEST_F(Program, InputEndingDuringLineEntryIsInputPastEndOfFileAtTheAddressOfEach
 }
 
 TEST_F(Program, ACompleteRunRewritesBothFiles) {
-  std::string individual = patterned_record(92, 1);  // the header record, never touched
+  std::string individual = patterned<std::string>(92, 1);  // the header record, never touched
   for (int n = 2; n <= 4; ++n) {
-    std::string record = patterned_record(92, n);
+    std::string record = patterned<std::string>(92, n);
     for (int group = 0; group < 4; ++group) {
       put_code(record, 20 + 12 * group, 12);  // level 3
       put_code(record, 22 + 12 * group, n == 3 ? 12 : 5);  // level 4
@@ -112,8 +95,8 @@ TEST_F(Program, ACompleteRunRewritesBothFiles) {
     individual += record;
   }
   individual += "partial";
-  std::string marriage = patterned_record(28, 9);
-  std::string record = patterned_record(28, 10);
+  std::string marriage = patterned<std::string>(28, 9);
+  std::string record = patterned<std::string>(28, 10);
   put_code(record, 15, 5);
   put_code(record, 17, 12);
   marriage += record;
@@ -130,15 +113,15 @@ TEST_F(Program, ACompleteRunRewritesBothFiles) {
       put_code(expected, (n - 1) * 92 + 22 + 12 * group, n == 3 ? 34 : -1);
   EXPECT_EQ(after, expected);
   std::string married = read_file(data("marr2.dat"));
-  EXPECT_EQ(code_at(married, 28 + 14), 5);   // level 3 left alone
-  EXPECT_EQ(code_at(married, 28 + 16), 34);  // level 4 replaced
+  EXPECT_EQ(code_at(married, 28 + 15), 5);   // level 3 left alone
+  EXPECT_EQ(code_at(married, 28 + 17), 34);  // level 4 replaced
   EXPECT_NE(result.output.find("You have made the above selections. \r\n"), std::string::npos);
 }
 
 TEST_F(Program, QuitAtTheConfirmationLeavesBothFilesAsTheyWere) {
-  std::string individual = patterned_record(92, 1) + patterned_record(92, 2);
+  std::string individual = patterned<std::string>(92, 1) + patterned<std::string>(92, 2);
   put_code(individual, 92 + 22, 12);
-  std::string marriage = patterned_record(28, 1) + patterned_record(28, 2);
+  std::string marriage = patterned<std::string>(28, 1) + patterned<std::string>(28, 2);
   write_file(data("indiv2.dat"), individual);
   write_file(data("marr2.dat"), marriage);
   ProcessResult result = run_redirected(dir.path(), "data\r412,34\r0,0\rQ");

@@ -6,6 +6,7 @@
 #include "records/pass.h"
 #include "support/errors.h"
 #include "support/fake_file_system.h"
+#include "support/record_bytes.h"
 
 namespace codemend {
 namespace {
@@ -18,12 +19,8 @@ constexpr const char* kName = "DATA/marr2.dat";
 
 // `count` marriage records whose level-4 code is `code`; the other bytes all differ.
 std::vector<std::byte> records(int count, int code) {
-  std::vector<std::byte> bytes(static_cast<std::size_t>(28 * count));
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>((i * 13 + 5) & 0xFF);
-  for (int r = 1; r <= count; ++r) {
-    bytes[static_cast<std::size_t>((r - 1) * 28 + 16)] = static_cast<std::byte>(code);
-    bytes[static_cast<std::size_t>((r - 1) * 28 + 17)] = std::byte{0};
-  }
+  auto bytes = testing::patterned(static_cast<std::size_t>(28 * count));
+  for (int r = 1; r <= count; ++r) testing::put_code(bytes, testing::file_position(28, r, 17), code);
   return bytes;
 }
 

@@ -7,30 +7,19 @@
 
 #include "runtime/run_time_error.h"
 #include "support/fake_file_system.h"
+#include "support/record_bytes.h"
 
 namespace codemend {
 namespace {
 
 using testing::Call;
 using testing::FakeFileSystem;
+using testing::file_position;
+using testing::patterned;
+using testing::put_code;
 
 constexpr const char* kIndividualName = "DATA/indiv2.dat";
 constexpr const char* kMarriageName = "DATA/marr2.dat";
-
-// Bytes that differ from their neighbours, so that a stray write shows.
-std::vector<std::byte> patterned(std::size_t size) {
-  std::vector<std::byte> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::byte>((i * 31 + 7) & 0xFF);
-  return bytes;
-}
-
-// Stores a code, low byte first, at a 1-based position of record r.
-void set_code(std::vector<std::byte>& bytes, int record_length, int r, int position, int code) {
-  std::size_t at = static_cast<std::size_t>((r - 1) * record_length + position - 1);
-  auto bits = static_cast<std::uint16_t>(code);
-  bytes[at] = static_cast<std::byte>(bits & 0xFF);
-  bytes[at + 1] = static_cast<std::byte>(bits >> 8);
-}
 
 // The selection of a level and pairs, all of them in use unless `pair_count` says fewer.
 ReplacementSelection select(std::string level, std::vector<CodePair> pairs, int pair_count = -1) {
@@ -88,11 +77,11 @@ TEST_F(PassOnFake, LevelChoosesTheFieldsAndRecordOneIsLeftAlone) {
       const int length = layout->record_length;
       auto before = patterned(static_cast<std::size_t>(3 * length));
       for (int r = 1; r <= 3; ++r)
-        for (int position : all_positions(*layout)) set_code(before, length, r, position, 5);
+        for (int position : all_positions(*layout)) put_code(before, file_position(length, r, position), 5);
       auto expected = before;
       const auto& chosen = level == "3" ? layout->level_3_positions : layout->level_4_positions;
       for (int r = 2; r <= 3; ++r)
-        for (int group = 0; group < layout->code_count; ++group) set_code(expected, length, r, chosen[group], 6);
+        for (int group = 0; group < layout->code_count; ++group) put_code(expected, file_position(length, r, chosen[group]), 6);
 
       EXPECT_EQ(run(*layout, before, select(level, {{5, 6}})), (std::vector<std::int64_t>{2, 3}));
       EXPECT_EQ(bytes_of(*layout), expected);
@@ -136,8 +125,8 @@ TEST_F(PassOnFake, PairsActOnTheCodeAsRead) {
       auto before = patterned(static_cast<std::size_t>(2 * length));
       auto expected = before;
       for (int group = 0; group < layout->code_count; ++group) {
-        set_code(before, length, 2, layout->level_4_positions[group], c.code);
-        set_code(expected, length, 2, layout->level_4_positions[group], c.expected);
+        put_code(before, file_position(length, 2, layout->level_4_positions[group]), c.code);
+        put_code(expected, file_position(length, 2, layout->level_4_positions[group]), c.expected);
       }
       run(*layout, before, select("4", c.pairs, c.pair_count));
       EXPECT_EQ(bytes_of(*layout), expected);
@@ -170,9 +159,9 @@ TEST_F(PassOnFake, OnlyWholeRecordsFromTheSecondAreHandled) {
     const int length = c.layout->record_length;
     auto before = patterned(static_cast<std::size_t>(c.size));
     // A code to replace in every whole record, and where a partial one would hold it.
-    for (int r = 1; r * length <= c.size; ++r) set_code(before, length, r, c.layout->level_4_positions[0], 5);
+    for (int r = 1; r * length <= c.size; ++r) put_code(before, file_position(length, r, c.layout->level_4_positions[0]), 5);
     auto expected = before;
-    for (int r = 2; r <= c.last; ++r) set_code(expected, length, r, c.layout->level_4_positions[0], 6);
+    for (int r = 2; r <= c.last; ++r) put_code(expected, file_position(length, r, c.layout->level_4_positions[0]), 6);
     std::vector<std::int64_t> shown;
     for (int r = 2; r <= c.last; ++r) shown.push_back(r);
 
@@ -189,11 +178,11 @@ TEST_F(PassOnFake, OverflowStopsAtTheFirstMatchingRecord) {
     const int length = layout->record_length;
     const int k = layout->level_3_positions[0];
     auto before = patterned(static_cast<std::size_t>(4 * length));
-    set_code(before, length, 2, k, 7);
-    set_code(before, length, 3, k, 5);
-    set_code(before, length, 4, k, 5);
+    put_code(before, file_position(length, 2, k), 7);
+    put_code(before, file_position(length, 3, k), 5);
+    put_code(before, file_position(length, 4, k), 5);
     auto expected = before;
-    set_code(expected, length, 2, k, 8);  // written before the failure; record 3 is not
+    put_code(expected, file_position(length, 2, k), 8);  // written before the failure; record 3 is not
 
     int writes_before = fs.count(Call::kPwrite);
     int number = 0;
@@ -211,8 +200,8 @@ TEST_F(PassOnFake, OverflowStopsAtTheFirstMatchingRecord) {
 
 TEST_F(PassOnFake, ProgressMayStopThePassBetweenRecords) {
   auto before = patterned(4 * 28);
-  set_code(before, 28, 2, 17, 5);
-  set_code(before, 28, 3, 17, 5);
+  put_code(before, file_position(28, 2, 17), 5);
+  put_code(before, file_position(28, 3, 17), 5);
   fs.add_file(kMarriageName, before);
   file.open_record_file("DATA\\marr2.dat", 1, 28);
   struct Stop {};
@@ -220,17 +209,17 @@ TEST_F(PassOnFake, ProgressMayStopThePassBetweenRecords) {
                  if (r == 3) throw Stop{};
                }),
                Stop);
-  set_code(before, 28, 2, 17, 6);
+  put_code(before, file_position(28, 2, 17), 6);
   EXPECT_EQ(bytes_of(kMarriageLayout), before);
   EXPECT_EQ(fs.count(Call::kPread), 1);
 }
 
 TEST_F(PassOnFake, BothPassesInTurn) {
   auto individual = patterned(3 * 92);
-  set_code(individual, 92, 2, 46, 5);
+  put_code(individual, file_position(92, 2, 46), 5);
   fs.add_file(kIndividualName, individual);
   auto marriage = patterned(2 * 28 + 5);
-  set_code(marriage, 28, 2, 17, 5);
+  put_code(marriage, file_position(28, 2, 17), 5);
   fs.add_file("DATA/MARR2.DAT", marriage);  // copied from an old disk
   file.open_record_file("DATA\\indiv2.dat", 1, 92);
   std::vector<std::pair<int, std::int64_t>> shown;
@@ -240,8 +229,8 @@ TEST_F(PassOnFake, BothPassesInTurn) {
   MarriagePass(file, "DATA\\", selection, [&](std::int64_t r) { shown.emplace_back(kMarriageLayout.progress_row, r); });
 
   EXPECT_EQ(shown, (std::vector<std::pair<int, std::int64_t>>{{18, 2}, {18, 3}, {19, 2}}));
-  set_code(individual, 92, 2, 46, -7);
-  set_code(marriage, 28, 2, 17, -7);
+  put_code(individual, file_position(92, 2, 46), -7);
+  put_code(marriage, file_position(28, 2, 17), -7);
   EXPECT_EQ(fs.file(kIndividualName)->bytes, individual);
   EXPECT_EQ(fs.file("DATA/MARR2.DAT")->bytes, marriage);
   EXPECT_EQ(fs.file(kMarriageName), nullptr);
