@@ -3,6 +3,7 @@
 // copies of one data set, with the results checked byte for byte.
 //
 //   bench [--records N] [--rounds R] [--program PATH] [--keep] [--results-only]
+//   bench --write-data DIRECTORY N   (the data set of N records a file and the byte script, alone)
 //
 // Each round runs, in a turning order, the floor loop, the program with standard output
 // redirected to /dev/null, and the program drawing on a tmux pane (standard input is always the
@@ -104,6 +105,15 @@ void write_data_file(const std::string& path, const Layout& layout, long records
   }
   std::fwrite(record.data(), 1, record.size() / 3, out);  // a partial record, never touched
   if (std::fclose(out) != 0) fail(path);
+}
+
+// The data files of n records each in `directory`/data, seeded by n as the bench's own, and the
+// byte script beside them in `directory`/script.
+void write_data_set(const fs::path& directory, long n) {
+  fs::create_directories(directory / "data");
+  std::mt19937 random(static_cast<unsigned>(n));
+  for (const Layout& layout : kLayouts) write_data_file((directory / "data" / layout.name).string(), layout, n, random);
+  std::ofstream(directory / "script", std::ios::binary) << input_script();
 }
 
 // Copies a file.
@@ -451,6 +461,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() >= 7 && args[0] == "--timed") return timed_helper({args.begin() + 1, args.end()});
+  if (args.size() == 3 && args[0] == "--write-data") {
+    write_data_set(args[1], std::stol(args[2]));
+    return 0;
+  }
   Bench bench;
   bench.self = fs::canonical("/proc/self/exe").string();
   bench.program = (fs::path(bench.self).parent_path() / "codemend").string();
