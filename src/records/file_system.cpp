@@ -38,11 +38,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::int64_t pread(int handle, std::span<std::byte> bytes, std::int64_t offset) override {
-    return retrying([&] { return ::pread(handle, bytes.data(), bytes.size(), offset); });
+    return system_pread(handle, bytes, offset);
   }
 
   std::int64_t pwrite(int handle, std::span<const std::byte> bytes, std::int64_t offset) override {
-    return retrying([&] { return ::pwrite(handle, bytes.data(), bytes.size(), offset); });
+    return system_pwrite(handle, bytes, offset);
   }
 
   int fstat(int handle, FileStatus& status) override {
@@ -75,6 +75,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool utf8_names() const override { return utf8_names_; }
+  bool reads_and_writes_the_system() const override { return true; }
 
  private:
   bool utf8_names_;

@@ -52,6 +52,12 @@ struct PassPlan {
   std::array<int, 4> positions{};
   int pair_count = 0;
   std::array<CodePair, 5> pairs{};
+  // For each 16-bit code, as its bits read low byte first, whether some pair in use has it as
+  // its from-code: a code not marked is left as read without a look at the pairs.
+  std::array<bool, 65536> matched{};
+  // Whether the positions are four code groups 12 bytes apart, as indiv2.dat's, for a loop of
+  // constant offsets.
+  bool four_groups_12_apart = false;
 };
 
 // The positions of the chosen level and the pairs in use.

@@ -46,21 +46,29 @@ class RecordFile {
 
  private:
   std::int64_t offset_of(std::int64_t n, ErrorSite where) const;
+  [[noreturn]] void refuse_record_number(ErrorSite where) const;
+  void short_read(std::int64_t got, ErrorSite where);
+  [[noreturn]] void short_write(std::int64_t n, std::int64_t offset, std::int64_t put, ErrorSite where);
   void check_position(int position) const;
+  void keep_as_read();
   void forget() noexcept;
   void undo_torn_write(std::int64_t n, std::int64_t offset, std::int64_t put) noexcept;
 
   FileSystem& file_system_;
+  bool straight_to_the_system_;  // the hot calls bypass the seam: it is the machine's own
   int handle_ = -1;
   int file_number_ = 0;
   int record_length_ = 0;
+  std::int64_t last_record_number_ = 0;  // the largest whose offset is still a file offset
   bool read_only_file_system_ = false;  // opened for reading only because the file system is
   bool written_ = false;                // something was put since the open, so close syncs
   std::string path_;
   std::vector<std::byte> buffer_;
   // The last record got, as it was read, so that a record written only in part can be put
-  // back as it was: a record is either rewritten whole or left alone.
+  // back as it was: a record is either rewritten whole or left alone. It is copied only before
+  // the first change to the buffer; until then the buffer itself is the record as read.
   std::vector<std::byte> as_read_;
+  bool as_read_kept_ = false;
   std::int64_t as_read_number_ = 0;
   bool whole_ = false;
 };
