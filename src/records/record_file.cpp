@@ -173,25 +173,9 @@ std::int64_t RecordFile::file_length(ErrorSite where) {
   return status.size;
 }
 
-// The byte offset of record n of the open file.
-std::int64_t RecordFile::offset_of(std::int64_t n, ErrorSite where) const {
-  if (!is_open() || n < 1 || n > last_record_number_) [[unlikely]] refuse_record_number(where);
-  return (n - 1) * record_length_;
-}
-
 // 52 when no file is open, else 63 for a number below 1 or an offset no file can reach.
 void RecordFile::refuse_record_number(ErrorSite where) const {
   raise_error(is_open() ? kBadRecordNumber : kBadFileNameOrNumber, where);
-}
-
-void RecordFile::get_record(std::int64_t n, ErrorSite where) {
-  std::int64_t offset = offset_of(n, where);
-  std::int64_t got = straight_to_the_system_ ? system_pread(handle_, buffer_, offset)
-                                             : file_system_.pread(handle_, buffer_, offset);
-  whole_ = got == record_length_;
-  if (!whole_) [[unlikely]] short_read(got, where);
-  as_read_kept_ = false;
-  as_read_number_ = n;
 }
 
 // After a read of fewer bytes than a record: a record that lies partly or wholly past the end
@@ -199,14 +183,6 @@ void RecordFile::get_record(std::int64_t n, ErrorSite where) {
 void RecordFile::short_read(std::int64_t got, ErrorSite where) {
   if (got < 0) refuse(got, kReading, where);
   std::fill(buffer_.begin() + got, buffer_.end(), std::byte{0});
-}
-
-void RecordFile::put_record(std::int64_t n, ErrorSite where) {
-  std::int64_t offset = offset_of(n, where);
-  std::int64_t put = straight_to_the_system_ ? system_pwrite(handle_, buffer_, offset)
-                                             : file_system_.pwrite(handle_, buffer_, offset);
-  if (put != record_length_) [[unlikely]] short_write(n, offset, put, where);
-  written_ = true;
 }
 
 // After a write of fewer bytes than a record: a refusal raises its error; a write of a part

@@ -45,7 +45,18 @@ class RecordFile {
   bool record_was_whole() const { return whole_; }
 
  private:
-  std::int64_t offset_of(std::int64_t n, ErrorSite where) const;
+  std::int64_t offset_of(std::int64_t n, ErrorSite where) const {
+    if (!is_open() || n < 1 || n > last_record_number_) [[unlikely]] refuse_record_number(where);
+    return (n - 1) * record_length_;
+  }
+  // The one system call of a get or a put, straight or through the seam.
+  std::int64_t read_at(std::int64_t offset) {
+    return straight_to_the_system_ ? system_pread(handle_, buffer_, offset) : file_system_.pread(handle_, buffer_, offset);
+  }
+  std::int64_t write_at(std::int64_t offset) {
+    return straight_to_the_system_ ? system_pwrite(handle_, buffer_, offset)
+                                   : file_system_.pwrite(handle_, buffer_, offset);
+  }
   [[noreturn]] void refuse_record_number(ErrorSite where) const;
   void short_read(std::int64_t got, ErrorSite where);
   [[noreturn]] void short_write(std::int64_t n, std::int64_t offset, std::int64_t put, ErrorSite where);
@@ -72,5 +83,22 @@ class RecordFile {
   std::int64_t as_read_number_ = 0;
   bool whole_ = false;
 };
+
+// Inline, so that a pass's loop holds the whole of a get and a put but their failures.
+inline void RecordFile::get_record(std::int64_t n, ErrorSite where) {
+  std::int64_t got = read_at(offset_of(n, where));
+  whole_ = got == record_length_;
+  if (!whole_) [[unlikely]] short_read(got, where);
+  as_read_kept_ = false;
+  as_read_number_ = n;
+}
+
+// Likewise inline: one pwrite of the whole buffer, at once in the file system.
+inline void RecordFile::put_record(std::int64_t n, ErrorSite where) {
+  std::int64_t offset = offset_of(n, where);
+  std::int64_t put = write_at(offset);
+  if (put != record_length_) [[unlikely]] short_write(n, offset, put, where);
+  written_ = true;
+}
 
 }  // namespace codemend
