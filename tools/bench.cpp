@@ -56,10 +56,10 @@ constexpr std::array<Pair, 3> kPairs{{{1201, 1202}, {777, 4242}, {4242, 9}}};
 constexpr int kMatchEvery = 10;  // one code in ten holds a from-code
 
 // Targets, as ratios to the floor loop measured in the same run.
-constexpr double kRedirectedTarget = 1.25;
-constexpr double kTerminalTarget = 1.35;
+constexpr double kRedirectedTarget = 1.10;
+constexpr double kTerminalTarget = 1.15;
 constexpr double kLinearityTarget = 12.0;
-constexpr long kPeakTargetKib = 8 * 1024;
+constexpr long kPeakTargetKib = 4 * 1024;
 
 // The byte script on standard input: the path, level 4, the pairs, 0,0 and C.
 std::string input_script() {
