@@ -11,21 +11,24 @@ namespace {
 
 constexpr int kGroupStride = 12;  // bytes from one code group of indiv2.dat to the next
 
-// Marks the code a from-code stands for; one that is not a whole number in -32768..32767 (NaN
-// included) equals no code read from a record and marks nothing.
-void mark_from_code(PassPlan& plan, float from_code) {
+// Takes pair j, the later pairs still to come, into what the code of its from-code becomes:
+// the pairs one by one would write each matching to-code in turn, compared with the code as
+// read, so the last decides and nothing chains; but the first whose to-code cannot be stored
+// ends the pass with 6 "Overflow" there, so it stays. A from-code that is not a whole number in
+// -32768..32767 (NaN included) equals no code read from a record and takes no part.
+void take_pair(PassPlan& plan, int j) {
+  const float from_code = plan.pairs[j].from_code;
   if (!(from_code >= -32768 && from_code <= 32767)) return;
   auto code = static_cast<std::int16_t>(from_code);
   if (static_cast<float>(code) != from_code) return;
-  plan.matched[static_cast<std::uint16_t>(code)] = true;
+  std::uint8_t& replaced_by = plan.replaced_by[static_cast<std::uint16_t>(code)];
+  if (replaced_by != 0 && !code_fits(plan.pairs[replaced_by - 1].to_code)) return;
+  replaced_by = static_cast<std::uint8_t>(j + 1);
 }
 
-// The pairs applied to the code at k, known to match one of them: each pair is compared with
-// the code as read, so the last match decides and nothing chains.
-void replace_code(RecordFile& file, const PassPlan& plan, int k) {
-  const auto v = static_cast<float>(file.read_code(k));
-  for (int j = 0; j < plan.pair_count; ++j)
-    if (plan.pairs[j].from_code == v) file.write_code(k, plan.pairs[j].to_code);
+// Writes the code at k as the plan settled it for the code read there, if it holds one.
+void replace_code(RecordFile& file, const PassPlan& plan, int k, std::uint16_t bits) {
+  if (int j = plan.replaced_by[bits]) file.write_code(k, plan.pairs[j - 1].to_code);
 }
 
 // The bits of the code at a 1-based position of a record, low byte first: one load where the
@@ -49,7 +52,7 @@ void replace_codes(RecordFile& file, const PassPlan& plan) {
 #pragma GCC unroll 4
   for (int group = 0; group < kCodes; ++group) {
     const int k = first + group * kStride;
-    if (plan.matched[code_bits(record, k)]) replace_code(file, plan, k);
+    replace_code(file, plan, k, code_bits(record, k));
   }
 }
 
@@ -58,7 +61,7 @@ void replace_codes_anywhere(RecordFile& file, const PassPlan& plan) {
   const std::byte* record = file.buffer().data();
   for (int group = 0; group < plan.code_count; ++group) {
     const int k = plan.positions[group];
-    if (plan.matched[code_bits(record, k)]) replace_code(file, plan, k);
+    replace_code(file, plan, k, code_bits(record, k));
   }
 }
 
@@ -83,7 +86,7 @@ PassPlan plan_pass(const RecordLayout& layout, const ReplacementSelection& selec
   double count = round_half_even(selection.pairs.pair_count);
   plan.pair_count = count >= 5 ? 5 : count >= 0 ? static_cast<int>(count) : 0;  // 0 too for NaN
   plan.pairs = selection.pairs.pairs;
-  for (int j = 0; j < plan.pair_count; ++j) mark_from_code(plan, plan.pairs[j].from_code);
+  for (int j = 0; j < plan.pair_count; ++j) take_pair(plan, j);
   plan.four_groups_12_apart = four_groups_a_stride_apart(plan);
   return plan;
 }

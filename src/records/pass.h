@@ -52,9 +52,10 @@ struct PassPlan {
   std::array<int, 4> positions{};
   int pair_count = 0;
   std::array<CodePair, 5> pairs{};
-  // For each 16-bit code, as its bits read low byte first, whether some pair in use has it as
-  // its from-code: a code not marked is left as read without a look at the pairs.
-  std::array<bool, 65536> matched{};
+  // For each 16-bit code, as its bits read low byte first: 0 when no pair in use has it as its
+  // from-code, so that it is left as read without a look at the pairs; else 1 + the pair whose
+  // to-code it is written as.
+  std::array<std::uint8_t, 65536> replaced_by{};
   // Whether the positions are four code groups 12 bytes apart, as indiv2.dat's, for a loop of
   // constant offsets.
   bool four_groups_12_apart = false;

@@ -259,10 +259,15 @@ int RecordFile::read_code(int position) const {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
+// Whether a value already rounded to a whole number is a 16-bit code.
+static bool in_code_range(double code) { return code >= -32768 && code <= 32767; }
+
+bool code_fits(float value) { return in_code_range(round_half_even(value)); }
+
 void RecordFile::write_code(int position, float value, ErrorSite where) {
   check_position(position);
   double code = round_half_even(value);
-  if (!(code >= -32768 && code <= 32767)) raise_error(kOverflow, where);
+  if (!in_code_range(code)) raise_error(kOverflow, where);
   keep_as_read();
   auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(code));
   buffer_[position - 1] = static_cast<std::byte>(bits & 0xFF);

@@ -15,6 +15,9 @@ namespace codemend {
 // The one file number the program opens its data files under.
 inline constexpr int kDataFileNumber = 1;
 
+// Whether write_code can store the value: rounded halves to even, it lies in -32768..32767.
+bool code_fits(float value);
+
 class RecordFile {
  public:
   explicit RecordFile(FileSystem& file_system);

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <limits>
 
 #include "runtime/run_time_error.h"
+#include "support/errors.h"
 #include "support/fake_file_system.h"
 
 namespace codemend {
@@ -13,6 +15,7 @@ namespace {
 
 using testing::Call;
 using testing::FakeFileSystem;
+using testing::error_of;
 
 constexpr const char* kIndividualName = "DATA/indiv2.dat";
 constexpr const char* kMarriageName = "DATA/marr2.dat";
@@ -205,6 +208,35 @@ TEST_F(PassOnFake, OverflowStopsAtTheFirstMatchingRecord) {
     EXPECT_EQ(number, kOverflow);
     EXPECT_EQ(bytes_of(*layout), expected);
     EXPECT_EQ(fs.count(Call::kPwrite) - writes_before, 1);
+    file.close_record_file();
+  }
+}
+
+// A to-code that cannot be stored ends the pass at its code whatever other pairs share its
+// from-code, before it in entry order or after it; a code that no such pair matches is written.
+TEST_F(PassOnFake, OverflowAmongPairsOfOneFromCode) {
+  struct Case {
+    const char* what;
+    std::vector<CodePair> pairs;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"overflow first", {{5, 40000}, {5, 7}}},
+      {"overflow last", {{5, 7}, {5, 40000}}},
+      {"overflow between", {{5, 6}, {5, 32767.5f}, {5, 7}}},
+      {"not a number", {{5, nan}, {5, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto before = patterned(3 * 28);
+    set_code(before, 28, 2, 17, 4);
+    set_code(before, 28, 3, 17, 5);
+    auto expected = before;
+    std::vector<CodePair> pairs = c.pairs;
+    pairs.push_back({4, 9});  // record 2 holds only this pair's code: written before the end
+    set_code(expected, 28, 2, 17, 9);
+    EXPECT_EQ(error_of([&] { run(kMarriageLayout, before, select("4", pairs)); }), kOverflow);
+    EXPECT_EQ(bytes_of(kMarriageLayout), expected);
     file.close_record_file();
   }
 }
