@@ -48,14 +48,17 @@ class RecordFile {
   bool record_was_whole() const { return whole_; }
 
  private:
+  // The byte offset of record n of the open file (52 or 63 when there is none).
   std::int64_t offset_of(std::int64_t n, ErrorSite where) const {
     if (!is_open() || n < 1 || n > last_record_number_) [[unlikely]] refuse_record_number(where);
     return (n - 1) * record_length_;
   }
-  // The one system call of a get or a put, straight or through the seam.
+  // The one system call of a get, straight or through the seam.
   std::int64_t read_at(std::int64_t offset) {
-    return straight_to_the_system_ ? system_pread(handle_, buffer_, offset) : file_system_.pread(handle_, buffer_, offset);
+    return straight_to_the_system_ ? system_pread(handle_, buffer_, offset)
+                                   : file_system_.pread(handle_, buffer_, offset);
   }
+  // The one system call of a put, straight or through the seam.
   std::int64_t write_at(std::int64_t offset) {
     return straight_to_the_system_ ? system_pwrite(handle_, buffer_, offset)
                                    : file_system_.pwrite(handle_, buffer_, offset);
