@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "records/record_file.h"
+#include "runtime/record_counter.h"
 
 namespace codemend {
 
@@ -71,16 +74,24 @@ std::int64_t whole_record_count(RecordFile& file);
 // (unless the file no longer holds the whole record).
 void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r);
 
-// One pass over the open file: records 2 to the last whole one, `show_progress(r)` before each.
+// One pass over the open file: records 2 to the last whole one, `show_progress` before each.
 // Record 1 and a final partial record are never read or written, so the file never grows.
-// `show_progress` may throw to stop the pass between two records.
+// `show_progress` takes the record number, or the RecordCounter of it when it can, whose display
+// text is kept in step, a carry at a time; it may throw to stop the pass between two records.
 template <class ShowProgress>
 void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSelection& selection,
               ShowProgress&& show_progress) {
+  constexpr bool kShowsCounter = std::is_invocable_v<ShowProgress&, const RecordCounter&>;
   const PassPlan plan = plan_pass(layout, selection);
   const std::int64_t record_count = whole_record_count(file);
+  RecordCounter shown(2);
   for (std::int64_t r = 2; r <= record_count; ++r) {
-    show_progress(r);
+    if constexpr (kShowsCounter) {
+      show_progress(std::as_const(shown));
+      shown.advance();
+    } else {
+      show_progress(r);
+    }
     rewrite_record(file, plan, r);
   }
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "runtime/run_time_error.h"
 #include "support/errors.h"
@@ -239,6 +240,25 @@ TEST_F(PassOnFake, OverflowAmongPairsOfOneFromCode) {
     EXPECT_EQ(bytes_of(kMarriageLayout), expected);
     file.close_record_file();
   }
+}
+
+// A progress display that takes the counter gets each record in hand with its display text,
+// the gain of a digit included, and the pass works as with the bare numbers.
+TEST_F(PassOnFake, ProgressByCounterShowsEachRecordInHand) {
+  auto before = patterned(12 * 28 + 5);
+  for (int r = 2; r <= 12; ++r) set_code(before, 28, r, 17, 5);
+  auto expected = before;
+  for (int r = 2; r <= 12; ++r) set_code(expected, 28, r, 17, 6);
+  fs.add_file(kMarriageName, before);
+  file.open_record_file("DATA\\marr2.dat", 1, 28);
+  std::vector<std::string> shown;
+  run_pass(file, kMarriageLayout, select("4", {{5, 6}}), [&](const RecordCounter& counter) {
+    shown.push_back(std::to_string(counter.value()) + ":" + std::string(counter.text()));
+  });
+  std::vector<std::string> in_hand;
+  for (int r = 2; r <= 12; ++r) in_hand.push_back(std::to_string(r) + ": " + std::to_string(r) + " ");
+  EXPECT_EQ(shown, in_hand);
+  EXPECT_EQ(bytes_of(kMarriageLayout), expected);
 }
 
 TEST_F(PassOnFake, ProgressMayStopThePassBetweenRecords) {
