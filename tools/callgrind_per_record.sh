@@ -3,8 +3,10 @@
 # under callgrind on the bench's data set at SMALL and LARGE records a file (both files), once
 # with standard output redirected to /dev/null and once on an 80x25 tmux pane, and the counts of
 # the two sizes are subtracted, so that start-up and the dialogue cancel out. Prints the figures
-# against the target, then the top of the per-record profile of each run, and exits 1 when a
-# figure misses the target.
+# against the target, beside the bench's floor loop counted the same way, then the top of the
+# per-record profile of each run, and exits 1 when a figure misses the target. The pane's figure
+# moves by a few instructions from run to run: its display draws at most 30 frames a second of
+# the slowed-down run's own time.
 #
 #   tools/callgrind_per_record.sh [BUILD_DIR]   (SMALL, LARGE, TARGET and TOP from the environment)
 set -eu
@@ -31,6 +33,14 @@ export LC_ALL=C.UTF-8
 # The command line of the program under callgrind, its counts left in $1.
 under_callgrind() {
   echo "valgrind --tool=callgrind --callgrind-out-file=$1 --log-file=$1.log $program"
+}
+
+# Runs the bench's floor loop (a pread, the compares and a pwrite a record, nothing else) on a
+# fresh copy of the data set of $1 records, for the figure to set the program's beside.
+run_floor() {
+  run=$work/floor-$1
+  "$bench" --write-data "$run" "$1"
+  valgrind --tool=callgrind --callgrind-out-file="$run/counts" --log-file="$run/counts.log" "$bench" --floor "$run/data"
 }
 
 # Runs the program on a fresh copy of the data set of $1 records with standard output redirected.
@@ -84,20 +94,26 @@ profile() {
 }
 
 status=0
-# Prints one run's instructions a record against the target.
+# Prints one run's instructions a record, and with a verdict unless it is the floor's.
 figure() {
   per=$(awk -v a="$(total "$work/$1-$small/counts")" -v b="$(total "$work/$1-$large/counts")" -v n="$records" \
     'BEGIN { printf "%.1f", (b - a) / n }')
+  if [ "$1" = floor ]; then
+    printf '  %-44s %8s\n' "instructions a record, $2" "$per"
+    return
+  fi
   verdict=$(awk -v per="$per" -v target="$target" 'BEGIN { print per <= target ? "ok" : "MISSED" }')
   [ "$verdict" = ok ] || status=1
   printf '  %-44s %8s  (target <= %s)  %s\n' "instructions a record, $2" "$per" "$target" "$verdict"
 }
 
 for n in "$small" "$large"; do
+  run_floor "$n"
   run_redirected "$n"
   run_on_pane "$n"
 done
 echo "callgrind: instructions a record, the runs at $large and at $small records a file subtracted:"
+figure floor "the floor loop"
 figure redirected "redirected"
 figure pane "on the tmux pane"
 echo "top of the profile a record, redirected:"
