@@ -39,11 +39,13 @@ test-fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --verbose -j $(JOBS)
 
-# The passes against the floor of their per-record contract, on 10^6 records a file; long, so
-# not part of `test`. BENCH_ARGS takes --records N, --rounds R, --keep.
+# The passes against the floor of their per-record contract, on 10^6 records a file, then their
+# instructions a record counted by callgrind; long, so not part of `test`. BENCH_ARGS takes
+# --records N, --rounds R, --keep.
 BENCH_ARGS ?=
 bench: all
-	$(BUILD)/bench $(BENCH_ARGS)
+	@status=0; $(BUILD)/bench $(BENCH_ARGS) || status=$$?; \
+	tools/callgrind_per_record.sh $(BUILD) || status=$$?; exit $$status
 
 run: all
 	$(BUILD)/write_sample_data $(SAMPLE_DIR)

@@ -3,6 +3,7 @@
 // copies of one data set, with the results checked byte for byte.
 //
 //   bench [--records N] [--rounds R] [--program PATH] [--keep] [--results-only]
+//   bench --write-data DIRECTORY N   (the data set of N records a file and the byte script, alone)
 //
 // Each round runs, in a turning order, the floor loop, the program with standard output
 // redirected to /dev/null, and the program drawing on a tmux pane (standard input is always the
@@ -55,10 +56,10 @@ constexpr std::array<Pair, 3> kPairs{{{1201, 1202}, {777, 4242}, {4242, 9}}};
 constexpr int kMatchEvery = 10;  // one code in ten holds a from-code
 
 // Targets, as ratios to the floor loop measured in the same run.
-constexpr double kRedirectedTarget = 1.25;
-constexpr double kTerminalTarget = 1.35;
+constexpr double kRedirectedTarget = 1.10;
+constexpr double kTerminalTarget = 1.15;
 constexpr double kLinearityTarget = 12.0;
-constexpr long kPeakTargetKib = 8 * 1024;
+constexpr long kPeakTargetKib = 4 * 1024;
 
 // The byte script on standard input: the path, level 4, the pairs, 0,0 and C.
 std::string input_script() {
@@ -104,6 +105,15 @@ void write_data_file(const std::string& path, const Layout& layout, long records
   }
   std::fwrite(record.data(), 1, record.size() / 3, out);  // a partial record, never touched
   if (std::fclose(out) != 0) fail(path);
+}
+
+// The data files of n records each in `directory`/data, seeded by n as the bench's own, and the
+// byte script beside them in `directory`/script.
+void write_data_set(const fs::path& directory, long n) {
+  fs::create_directories(directory / "data");
+  std::mt19937 random(static_cast<unsigned>(n));
+  for (const Layout& layout : kLayouts) write_data_file((directory / "data" / layout.name).string(), layout, n, random);
+  std::ofstream(directory / "script", std::ios::binary) << input_script();
 }
 
 // Copies a file.
@@ -451,6 +461,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() >= 7 && args[0] == "--timed") return timed_helper({args.begin() + 1, args.end()});
+  if (args.size() == 3 && args[0] == "--write-data") {
+    write_data_set(args[1], std::stol(args[2]));
+    return 0;
+  }
   Bench bench;
   bench.self = fs::canonical("/proc/self/exe").string();
   bench.program = (fs::path(bench.self).parent_path() / "codemend").string();

@@ -43,11 +43,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::int64_t pread(int handle, std::span<std::byte> bytes, std::int64_t offset) override {
-    return retrying([&] { return ::pread(handle, bytes.data(), bytes.size(), offset); });
+    return system_pread(handle, bytes, offset);
   }
 
   std::int64_t pwrite(int handle, std::span<const std::byte> bytes, std::int64_t offset) override {
-    return retrying([&] { return ::pwrite(handle, bytes.data(), bytes.size(), offset); });
+    return system_pwrite(handle, bytes, offset);
   }
 
   int fstat(int handle, FileStatus& status) override {
@@ -80,6 +80,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool utf8_names() const override { return utf8_names_; }
+  bool reads_and_writes_the_system() const override { return true; }
 
   // The break is told by SIGIO, whose default action would end the process: its handler goes in
   // first. SA_RESTART, so that no call of the pass or the screen is cut short by it.

@@ -1,6 +1,8 @@
 // The operating-system seam for the data files.
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -33,6 +35,9 @@ class FileSystem {
   virtual int list_directory(const std::string& directory, std::vector<std::string>& names) = 0;
   // Whether names are UTF-8, so that code page 437 letters of a typed path become their UTF-8 form.
   virtual bool utf8_names() const { return false; }
+  // Whether pread and pwrite are the machine's own, so that a record file may call
+  // system_pread and system_pwrite straight, without a virtual call a record.
+  virtual bool reads_and_writes_the_system() const { return false; }
   // Takes the advisory lock of a directory ("" is the current one) without waiting: a handle
   // that holds it until it is closed, or -EWOULDBLOCK when another process holds it. A file
   // system without such locks refuses with -ENOLCK.
@@ -48,6 +53,24 @@ class FileSystem {
  private:
   static inline const volatile std::sig_atomic_t kNeverBroken = 0;
 };
+
+// pread(2) as the seam gives it: run again while a signal interrupts it, -errno on failure.
+inline std::int64_t system_pread(int handle, std::span<std::byte> bytes, std::int64_t offset) {
+  for (;;) {
+    ssize_t got = ::pread(handle, bytes.data(), bytes.size(), offset);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+// pwrite(2) as the seam gives it: run again while a signal interrupts it, -errno on failure.
+inline std::int64_t system_pwrite(int handle, std::span<const std::byte> bytes, std::int64_t offset) {
+  for (;;) {
+    ssize_t put = ::pwrite(handle, bytes.data(), bytes.size(), offset);
+    if (put >= 0) return put;
+    if (errno != EINTR) return -errno;
+  }
+}
 
 // The machine's own file system. It reads the locale's character set once, here: call it after
 // the program has taken its locale from the environment.

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "records/record_file.h"
+#include "runtime/record_counter.h"
 
 namespace codemend {
 
@@ -52,6 +55,13 @@ struct PassPlan {
   std::array<int, 4> positions{};
   int pair_count = 0;
   std::array<CodePair, 5> pairs{};
+  // For each 16-bit code, as its bits read low byte first: 0 when no pair in use has it as its
+  // from-code, so that it is left as read without a look at the pairs; else 1 + the pair whose
+  // to-code it is written as.
+  std::array<std::uint8_t, 65536> replaced_by{};
+  // Whether the positions are four code groups 12 bytes apart, as indiv2.dat's, for a loop of
+  // constant offsets.
+  bool four_groups_12_apart = false;
 };
 
 // The positions of the chosen level and the pairs in use.
@@ -67,20 +77,29 @@ void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r);
 // Raises 70 "Permission denied": another program is opening or cutting the file in a pass.
 [[noreturn]] void stop_for_other_program(ErrorSite where = ErrorSite::here());
 
-// One pass over the open file: records 2 to the last whole one, `show_progress(r)` before each.
+// One pass over the open file: records 2 to the last whole one, `show_progress` before each.
 // Record 1 and a final partial record are never read or written, so the file never grows.
-// `show_progress` may throw to stop the pass between two records. The file is leased first,
-// and counted after, so that no other program can cut it unseen once the count is made.
+// `show_progress` takes the record number, or the RecordCounter of it when it can, whose display
+// text is kept in step, a carry at a time; it may throw to stop the pass between two records.
+// The file is leased first, and counted after, so that no other program can cut it unseen once
+// the count is made.
 template <class ShowProgress>
 void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSelection& selection,
               ShowProgress&& show_progress) {
+  constexpr bool kShowsCounter = std::is_invocable_v<ShowProgress&, const RecordCounter&>;
   const PassPlan plan = plan_pass(layout, selection);
   const volatile std::sig_atomic_t& lease_broken = file.take_lease();
   const std::int64_t record_count = whole_record_count(file);
+  RecordCounter shown(2);
   for (std::int64_t r = 2; r <= record_count; ++r) {
     // The other program waits for the close: the records done stay whole, the rest untouched.
     if (lease_broken) [[unlikely]] stop_for_other_program();
-    show_progress(r);
+    if constexpr (kShowsCounter) {
+      show_progress(std::as_const(shown));
+      shown.advance();
+    } else {
+      show_progress(r);
+    }
     rewrite_record(file, plan, r);
   }
 }

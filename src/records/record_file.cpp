@@ -128,7 +128,8 @@ Opened open_or_create(FileSystem& file_system, const std::string& name, ErrorSit
 
 }  // namespace
 
-RecordFile::RecordFile(FileSystem& file_system) : file_system_(file_system) {}
+RecordFile::RecordFile(FileSystem& file_system)
+    : file_system_(file_system), straight_to_the_system_(file_system.reads_and_writes_the_system()) {}
 
 RecordFile::~RecordFile() { close_quietly(); }
 
@@ -152,10 +153,13 @@ void RecordFile::open_record_file(std::string_view path, int file_number, int re
   handle_ = opened.handle;
   file_number_ = file_number;
   record_length_ = record_length;
+  last_record_number_ = (std::numeric_limits<std::int64_t>::max() - record_length) / record_length + 1;
   read_only_file_system_ = opened.read_only_file_system;
   written_ = false;
   path_ = std::string(path);
   buffer_.assign(static_cast<std::size_t>(record_length), std::byte{0});
+  as_read_.assign(static_cast<std::size_t>(record_length), std::byte{0});
+  as_read_kept_ = false;
 }
 
 std::int64_t RecordFile::file_length(ErrorSite where) {
@@ -165,43 +169,36 @@ std::int64_t RecordFile::file_length(ErrorSite where) {
   return status.size;
 }
 
-// The byte offset of record n; 63 for numbers below 1 and offsets no file can reach.
-std::int64_t RecordFile::offset_of(std::int64_t n, ErrorSite where) const {
-  constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
-  if (n < 1 || n - 1 > (kLargest - record_length_) / record_length_) raise_error(kBadRecordNumber, where);
-  return (n - 1) * record_length_;
+// 52 when no file is open, else 63 for a number below 1 or an offset no file can reach.
+void RecordFile::refuse_record_number(ErrorSite where) const {
+  raise_error(is_open() ? kBadRecordNumber : kBadFileNameOrNumber, where);
 }
 
-void RecordFile::get_record(std::int64_t n, ErrorSite where) {
-  if (!is_open()) raise_error(kBadFileNameOrNumber, where);
-  std::int64_t got = file_system_.pread(handle_, buffer_, offset_of(n, where));
+// After a read of fewer bytes than a record: a record that lies partly or wholly past the end
+// reads as what exists, then zeros; a refusal raises its error.
+void RecordFile::short_read(std::int64_t got, ErrorSite where) {
   if (got < 0) refuse(got, kReading, where);
-  // A record that lies partly or wholly past the end reads as what exists, then zeros.
   std::fill(buffer_.begin() + got, buffer_.end(), std::byte{0});
-  whole_ = got == record_length_;
-  as_read_ = buffer_;
-  as_read_number_ = n;
 }
 
-void RecordFile::put_record(std::int64_t n, ErrorSite where) {
-  if (!is_open()) raise_error(kBadFileNameOrNumber, where);
-  std::int64_t put = file_system_.pwrite(handle_, buffer_, offset_of(n, where));
+// After a write of fewer bytes than a record: a refusal raises its error; a write of a part
+// puts back what it replaced, then raises 61.
+void RecordFile::short_write(std::int64_t n, std::int64_t offset, std::int64_t put, ErrorSite where) {
   if (put < 0) {
     // A handle for reading only on a read-only file system is the counterpart of a write-protected disk.
     if (put == -EBADF && read_only_file_system_) raise_error(kPermissionDenied, where);
     refuse(put, kWriting, where);
   }
   written_ = true;
-  if (put < record_length_) {
-    undo_torn_write(n, offset_of(n, where), put);
-    raise_error(kDiskFull, where);
-  }
+  undo_torn_write(n, offset, put);
+  raise_error(kDiskFull, where);
 }
 
 // Puts back the bytes of record n that a short write replaced, when they are known.
 void RecordFile::undo_torn_write(std::int64_t n, std::int64_t offset, std::int64_t put) noexcept {
   if (n != as_read_number_ || put <= 0) return;
-  std::span<const std::byte> original(as_read_.data(), static_cast<std::size_t>(put));
+  const std::vector<std::byte>& as_read = as_read_kept_ ? as_read_ : buffer_;
+  std::span<const std::byte> original(as_read.data(), static_cast<std::size_t>(put));
   file_system_.pwrite(handle_, original, offset);
 }
 
@@ -226,6 +223,7 @@ void RecordFile::forget() noexcept {
   handle_ = -1;
   file_number_ = 0;
   record_length_ = 0;
+  last_record_number_ = 0;
   read_only_file_system_ = false;
   written_ = false;
   path_.clear();
@@ -233,6 +231,7 @@ void RecordFile::forget() noexcept {
   buffer_.shrink_to_fit();
   as_read_.clear();
   as_read_.shrink_to_fit();
+  as_read_kept_ = false;
   as_read_number_ = 0;
   whole_ = false;
 }
@@ -247,6 +246,13 @@ void RecordFile::check_position(int position) const {
   if (position < 1 || position > record_length_ - 1) raise_error(kIllegalFunctionCall);
 }
 
+// Keeps the record as read before the buffer's first change since the get.
+void RecordFile::keep_as_read() {
+  if (as_read_kept_) return;
+  std::copy(buffer_.begin(), buffer_.end(), as_read_.begin());
+  as_read_kept_ = true;
+}
+
 int RecordFile::read_code(int position) const {
   check_position(position);
   auto low = std::to_integer<unsigned>(buffer_[position - 1]);
@@ -254,10 +260,16 @@ int RecordFile::read_code(int position) const {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
+// Whether a value already rounded to a whole number is a 16-bit code.
+static bool in_code_range(double code) { return code >= -32768 && code <= 32767; }
+
+bool code_fits(float value) { return in_code_range(round_half_even(value)); }
+
 void RecordFile::write_code(int position, float value, ErrorSite where) {
   check_position(position);
   double code = round_half_even(value);
-  if (!(code >= -32768 && code <= 32767)) raise_error(kOverflow, where);
+  if (!in_code_range(code)) raise_error(kOverflow, where);
+  keep_as_read();
   auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(code));
   buffer_[position - 1] = static_cast<std::byte>(bits & 0xFF);
   buffer_[position] = static_cast<std::byte>(bits >> 8);

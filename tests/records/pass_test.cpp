@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <functional>
+#include <limits>
+#include <string>
 
 #include "runtime/run_time_error.h"
+#include "support/errors.h"
 #include "support/fake_file_system.h"
 #include "support/record_bytes.h"
 
@@ -14,6 +17,7 @@ namespace {
 
 using testing::Call;
 using testing::FakeFileSystem;
+using testing::error_of;
 using testing::file_position;
 using testing::patterned;
 using testing::put_code;
@@ -196,6 +200,54 @@ TEST_F(PassOnFake, OverflowStopsAtTheFirstMatchingRecord) {
     EXPECT_EQ(fs.count(Call::kPwrite) - writes_before, 1);
     file.close_record_file();
   }
+}
+
+// A to-code that cannot be stored ends the pass at its code whatever other pairs share its
+// from-code, before it in entry order or after it; a code that no such pair matches is written.
+TEST_F(PassOnFake, OverflowAmongPairsOfOneFromCode) {
+  struct Case {
+    const char* what;
+    std::vector<CodePair> pairs;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"overflow first", {{5, 40000}, {5, 7}}},
+      {"overflow last", {{5, 7}, {5, 40000}}},
+      {"overflow between", {{5, 6}, {5, 32767.5f}, {5, 7}}},
+      {"not a number", {{5, nan}, {5, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto before = patterned(3 * 28);
+    put_code(before, file_position(28, 2, 17), 4);
+    put_code(before, file_position(28, 3, 17), 5);
+    auto expected = before;
+    std::vector<CodePair> pairs = c.pairs;
+    pairs.push_back({4, 9});  // record 2 holds only this pair's code: written before the end
+    put_code(expected, file_position(28, 2, 17), 9);
+    EXPECT_EQ(error_of([&] { run(kMarriageLayout, before, select("4", pairs)); }), kOverflow);
+    EXPECT_EQ(bytes_of(kMarriageLayout), expected);
+    file.close_record_file();
+  }
+}
+
+// A progress display that takes the counter gets each record in hand with its display text,
+// the gain of a digit included, and the pass works as with the bare numbers.
+TEST_F(PassOnFake, ProgressByCounterShowsEachRecordInHand) {
+  auto before = patterned(12 * 28 + 5);
+  for (int r = 2; r <= 12; ++r) put_code(before, file_position(28, r, 17), 5);
+  auto expected = before;
+  for (int r = 2; r <= 12; ++r) put_code(expected, file_position(28, r, 17), 6);
+  fs.add_file(kMarriageName, before);
+  file.open_record_file("DATA\\marr2.dat", 1, 28);
+  std::vector<std::string> shown;
+  run_pass(file, kMarriageLayout, select("4", {{5, 6}}), [&](const RecordCounter& counter) {
+    shown.push_back(std::to_string(counter.value()) + ":" + std::string(counter.text()));
+  });
+  std::vector<std::string> in_hand;
+  for (int r = 2; r <= 12; ++r) in_hand.push_back(std::to_string(r) + ": " + std::to_string(r) + " ");
+  EXPECT_EQ(shown, in_hand);
+  EXPECT_EQ(bytes_of(kMarriageLayout), expected);
 }
 
 TEST_F(PassOnFake, ProgressMayStopThePassBetweenRecords) {

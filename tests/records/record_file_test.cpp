@@ -278,6 +278,33 @@ TEST_F(RecordFileOnFake, ShortWriteIsDiskFull) {
   EXPECT_EQ(error_of([&] { file.put_record(3); }), kDiskFull);
 }
 
+// A write that reaches the file only in part is undone: the record is left as it was read,
+// whether the buffer was changed or not, and after an earlier record was changed and put.
+TEST_F(RecordFileOnFake, ShortWriteLeavesTheRecordAsRead) {
+  struct Case {
+    bool change_record_2;  // a code of record 2 is changed and record 2 put whole first
+    bool change_record_3;  // a code of the torn record 3 is changed before its put
+  };
+  for (Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.change_record_2 << c.change_record_3);
+    fs.add_file("DATA/indiv2.dat", bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    file.open_record_file("DATA\\indiv2.dat", 1, 4);
+    auto expected = bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    if (c.change_record_2) {
+      file.get_record(2);
+      file.write_code(2, 0x2020);
+      file.put_record(2);
+      expected[5] = expected[6] = std::byte{0x20};
+    }
+    file.get_record(3);
+    if (c.change_record_3) file.write_code(1, 0x3030);
+    fs.short_write(fs.count(Call::kPwrite) + 1, 3);
+    EXPECT_EQ(error_of([&] { file.put_record(3); }), kDiskFull);
+    EXPECT_EQ(fs.file("DATA/indiv2.dat")->bytes, expected);
+    file.close_record_file();
+  }
+}
+
 TEST_F(RecordFileOnFake, FailedSyncStillClosesTheFile) {
   fs.add_file("DATA/indiv2.dat", bytes_of({1, 2}));
   file.open_record_file("DATA\\indiv2.dat", 1, 2);
