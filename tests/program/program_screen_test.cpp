@@ -31,9 +31,7 @@ void wait_past_closing_pause() { std::this_thread::sleep_for(std::chrono::millis
 class ProgramScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(std::system((std::string(CODEMEND_BUILD_DIR) + "/write_sample_data " + dir.file("data") +
-                           " >/dev/null").c_str()),
-              0);
+    ASSERT_TRUE(write_sample_data(dir.file("data")));
   }
   // Waits until row `row` reads exactly `text`.
   bool row_becomes(TmuxScreen& screen, int row, const std::string& text) {

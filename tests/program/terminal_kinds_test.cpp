@@ -37,9 +37,7 @@ const std::string kConfirmationRow = row_with(10, "<C>ontinue or <Q>uit ? ");
 class TerminalKinds : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(std::system((std::string(CODEMEND_BUILD_DIR) + "/write_sample_data " + dir.file("data") +
-                           " >/dev/null").c_str()),
-              0);
+    ASSERT_TRUE(write_sample_data(dir.file("data")));
   }
   static bool row_becomes(TmuxScreen& screen, int row, const std::string& text) {
     return screen.wait_until([&](TmuxScreen& s) { return s.row(row) == text; });

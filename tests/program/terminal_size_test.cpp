@@ -23,9 +23,7 @@ const std::string kClosingPrompt = "Hit any key to return to system";
 class TerminalSize : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(std::system((std::string(CODEMEND_BUILD_DIR) + "/write_sample_data " + dir.file("data") +
-                           " >/dev/null").c_str()),
-              0);
+    ASSERT_TRUE(write_sample_data(dir.file("data")));
   }
   // Answers the closing prompt with one key once its pause is over.
   static void answer_closing_prompt(PtyProgram& program) {

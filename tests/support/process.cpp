@@ -53,6 +53,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+bool write_sample_data(const std::string& directory) {
+  std::string command = std::string(CODEMEND_BUILD_DIR) + "/write_sample_data '" + directory + "' >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

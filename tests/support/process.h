@@ -25,6 +25,8 @@ class TempDir {
 };
 
 std::string read_file(const std::string& path);
+// Writes the sample data set of `make run` into `directory`; whether it was written.
+bool write_sample_data(const std::string& directory);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
