@@ -188,7 +188,8 @@ void Console::after_write() {
 }
 
 // A terminating signal stops the work here; a resize or a continue draws everything again.
-void Console::check_signals() {
+void Console::take_signals() {
+  take_signal_arrived();
   if (int signal = stop_signal()) throw StopRequested{signal};
   if (take_redraw() && setup_.display) {
     setup_.display->redraw_all();

@@ -14,6 +14,7 @@
 #include "console/keys.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
+#include "console/signals.h"
 
 namespace codemend {
 
@@ -99,7 +100,11 @@ class Console : private KeySource, private KeyWaits {
 
   TextOutput& out() { return *out_; }
   void after_write();
-  void check_signals();
+  // Signals looked at: one load when none has come.
+  void check_signals() {
+    if (signal_arrived()) [[unlikely]] take_signals();
+  }
+  void take_signals();
 
   ConsoleSetup setup_;
   Screen screen_;
