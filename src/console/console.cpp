@@ -9,33 +9,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kDrawInterval = std::chrono::milliseconds(33);  // at most 30 frames a second
-constexpr std::size_t kOutputChunk = 1 << 16;
 constexpr int kWritesPerClockReading = 16;
 
 }  // namespace
 
-void RedirectedOutput::put_char(std::uint8_t code) {
-  pending_ += static_cast<char>(code);
-  ++column_;
-  if (pending_.size() >= kOutputChunk) flush();
-}
-
-void RedirectedOutput::put_text(std::string_view text) {
-  pending_ += text;
-  column_ += static_cast<int>(text.size());
-  if (pending_.size() >= kOutputChunk) flush();
-}
-
-void RedirectedOutput::line_end() {
-  pending_ += "\r\n";
-  column_ = 1;
-  if (pending_.size() >= kOutputChunk) flush();
-}
-
 // Hands what is held to standard output.
 void RedirectedOutput::flush() {
-  if (bytes_ && !pending_.empty()) bytes_->write(pending_);
-  pending_.clear();
+  if (bytes_ && held_count_ > 0) bytes_->write({held_.data(), held_count_});
+  held_count_ = 0;
 }
 
 // The text goes to the screen or to redirected standard output, and the keys come in the
@@ -81,6 +62,18 @@ void Console::write_number(float value) {
   write_item(out(), number_text(value));
   out().line_end();
   after_write();
+}
+
+// Counted as the two writes it stands for, so that the display's clock is read as often as
+// before.
+void Console::write_progress(int row, int column, std::string_view text, ErrorSite where) {
+  screen_.move_cursor(row, column, where);
+  if (setup_.stdout_redirected) {
+    redirected_.write_item_line(text);
+  } else {
+    screen_.write_item_line(text);
+  }
+  after_writes(2);
 }
 
 // The line edited on the screen; redirected output gets it from the entry position, then whole.
@@ -177,12 +170,12 @@ void Console::before_wait() { flush(); }
 // Between waits for a key, a signal may stop the run or ask for a redraw.
 void Console::between_waits() { check_signals(); }
 
-// After each write: signals looked at, and the screen drawn at most every 1/30 s. The clock is
-// read only every few writes: a pass writes twice a record, and reading the clock each time would
-// cost it more than the rest of its display work.
-void Console::after_write() {
+// After each write (or `count` writes done as one step): signals looked at, and the screen drawn
+// at most every 1/30 s. The clock is read only every few writes: a pass writes twice a record, and
+// reading the clock each time would cost it more than the rest of its display work.
+void Console::after_writes(int count) {
   check_signals();
-  if (!setup_.display || ++writes_unclocked_ < kWritesPerClockReading) return;
+  if (!setup_.display || (writes_unclocked_ += count) < kWritesPerClockReading) return;
   writes_unclocked_ = 0;
   if (Clock::now() >= next_draw_) flush();
 }

@@ -1,8 +1,10 @@
 // The console: the text screen and the keyboard as the program's steps use them.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,21 +22,48 @@ namespace codemend {
 
 // Standard output when it is not the console: bytes in order, a line end as CR LF, held
 // and handed on in large pieces.
-class RedirectedOutput : public TextOutput {
+class RedirectedOutput final : public TextOutput {
  public:
-  RedirectedOutput(ByteOutput* bytes, int columns) : bytes_(bytes), columns_(columns) {}
-  void put_char(std::uint8_t code) override;
-  void put_text(std::string_view text) override;
-  void line_end() override;
+  RedirectedOutput(ByteOutput* bytes, int columns) : bytes_(bytes), columns_(columns), held_(kChunk) {}
+  void put_char(std::uint8_t code) override {
+    char byte = static_cast<char>(code);
+    hold(&byte, 1);
+    ++column_;
+  }
+  void put_text(std::string_view text) override {
+    hold(text.data(), text.size());
+    column_ += static_cast<int>(text.size());
+  }
+  void line_end() override {
+    hold("\r\n", 2);
+    column_ = 1;
+  }
   int column() const override { return column_; }
   int columns() const override { return columns_; }
+  // write_item, then a line end, in one step.
+  void write_item_line(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(std::max(columns_ - (column_ - 1), 0)) && column_ != 1) line_end();
+    put_text(text);
+    line_end();
+  }
   void flush();
 
  private:
+  static constexpr std::size_t kChunk = 1 << 16;  // held bytes are handed on from this many
+
+  // Adds bytes to those held, handing them all on once there are a chunk of them.
+  void hold(const char* bytes, std::size_t count) {
+    if (count > held_.size() - held_count_) held_.resize(held_count_ + count);
+    std::memcpy(held_.data() + held_count_, bytes, count);
+    held_count_ += count;
+    if (held_count_ >= kChunk) flush();
+  }
+
   ByteOutput* bytes_;  // none: the bytes are dropped
   int columns_;
   int column_ = 1;
-  std::string pending_;
+  std::vector<char> held_;  // the first held_count_ bytes are held
+  std::size_t held_count_ = 0;
 };
 
 // What the console raises to end the run: redirected input used up at a key question, a
@@ -74,6 +103,9 @@ class Console : private KeySource, private KeyWaits {
   std::string poll_key();
   void restore_console();
   void write_number(float value);
+  // A pass's progress: move_cursor, then the ready display text of the number as write_number
+  // writes it (one item under the fit test, and a line end), in one step.
+  void write_progress(int row, int column, std::string_view text, ErrorSite where = ErrorSite::here());
 
   // Blanks `count` cells of the screen from a position, leaving the cursor where it is.
   void blank_cells(int row, int column, std::size_t count);
@@ -99,7 +131,8 @@ class Console : private KeySource, private KeyWaits {
   void between_waits() override;
 
   TextOutput& out() { return *out_; }
-  void after_write();
+  void after_write() { after_writes(1); }
+  void after_writes(int count);
   // Signals looked at: one load when none has come.
   void check_signals() {
     if (signal_arrived()) [[unlikely]] take_signals();

@@ -17,9 +17,6 @@ constexpr int kKeyLabelCount = 10;
 // No function key has an assigned text in this program.
 constexpr std::array<std::string_view, kKeyLabelCount> kKeyTexts{};
 
-// The largest value move_cursor accepts for either argument before looking at the screen.
-constexpr int kMaxCursorArgument = kMaxScreenSide;
-
 constexpr Cell kBlank{};
 
 // The 8 columns of the label for function key `number`.
@@ -128,21 +125,6 @@ void Screen::draw_key_line() {
       at(rows_, (key - 1) * kKeyLabelWidth + 1 + i) = Cell{static_cast<std::uint8_t>(label[i]), kNormalAttribute};
   }
   ++change_count_;
-}
-
-// Sets the cursor where the program asked, refusing positions it may not use.
-void Screen::move_cursor(int row, int column, ErrorSite where) {
-  check_cursor_position(row, column, where);
-  place_cursor(row, column);
-}
-
-// The cursor may go to rows of the text window (the last row only while the key line is off)
-// and to columns of the screen.
-void Screen::check_cursor_position(int row, int column, ErrorSite where) const {
-  bool in_range = row >= 0 && row <= kMaxCursorArgument && column >= 0 && column <= kMaxCursorArgument;
-  int last_row = key_line_on_ ? rows_ - 1 : rows_;
-  if (!in_range || row < 1 || row > last_row || column < 1 || column > columns_)
-    raise_error(kIllegalFunctionCall, where);
 }
 
 // Sets the cursor anywhere on the screen, the pending-wrap column included.

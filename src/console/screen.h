@@ -57,9 +57,22 @@ class Screen : public TextOutput {
   void line_end() override;
   void clear_screen();
   // Raises 5 "Illegal function call" for a position the program may not use.
-  void move_cursor(int row, int column, ErrorSite where = ErrorSite::here());
-  // Raises 5 "Illegal function call" where move_cursor would, without moving the cursor.
-  void check_cursor_position(int row, int column, ErrorSite where = ErrorSite::here()) const;
+  void move_cursor(int row, int column, ErrorSite where = ErrorSite::here()) {
+    check_cursor_position(row, column, where);
+    row_ = row;
+    column_ = column;
+    ++change_count_;
+  }
+  // Raises 5 "Illegal function call" where move_cursor would, without moving the cursor: rows of
+  // the text window (the last row only while the key line is off) and columns of the screen, so
+  // never an argument past 255 (kMaxScreenSide).
+  void check_cursor_position(int row, int column, ErrorSite where = ErrorSite::here()) const {
+    int last_row = key_line_on_ ? rows_ - 1 : rows_;
+    if (row < 1 || row > last_row || column < 1 || column > columns_) raise_error(kIllegalFunctionCall, where);
+  }
+  // write_item, then a line end, in one step: a text that fits in the rest of the row is stored
+  // straight into its cells.
+  void write_item_line(std::string_view text);
   // Places the cursor without the checks of move_cursor (the line editor's own moves).
   void place_cursor(int row, int column);
 
@@ -100,5 +113,17 @@ void write_line(TextOutput& out, std::string_view text);  // fit test, then a li
 void write_item(TextOutput& out, std::string_view text);  // the fit test, then the bytes
 void write_raw(TextOutput& out, std::string_view text);   // the bytes alone, no fit test
 void tab_to(TextOutput& out, int column);
+
+inline void Screen::write_item_line(std::string_view text) {
+  if (text.size() <= static_cast<std::size_t>(columns_ + 1 - column_)) [[likely]] {
+    Cell* cell = cells_.data() + static_cast<std::ptrdiff_t>((row_ - 1) * columns_ + (column_ - 1));
+    for (char byte : text) *cell++ = Cell{static_cast<std::uint8_t>(byte), kNormalAttribute};
+    column_ += static_cast<int>(text.size());
+    ++change_count_;
+  } else {
+    write_item(*this, text);
+  }
+  line_end();
+}
 
 }  // namespace codemend
