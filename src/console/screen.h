@@ -51,6 +51,8 @@ class Screen : public TextOutput {
   int row() const { return row_; }
   int column() const override { return column_; }
   const Cell& cell(int row, int column) const;  // 1-based
+  // The cells of a 1-based row, columns() of them from column 1.
+  const Cell* row_cells(int row) const { return &cell(row, 1); }
 
   void put_char(std::uint8_t code) override;
   void put_text(std::string_view text) override;
