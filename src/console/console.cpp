@@ -9,7 +9,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kDrawInterval = std::chrono::milliseconds(33);  // at most 30 frames a second
-constexpr int kWritesPerClockReading = 16;
 
 }  // namespace
 
@@ -62,18 +61,6 @@ void Console::write_number(float value) {
   write_item(out(), number_text(value));
   out().line_end();
   after_write();
-}
-
-// Counted as the two writes it stands for, so that the display's clock is read as often as
-// before.
-void Console::write_progress(int row, int column, std::string_view text, ErrorSite where) {
-  screen_.move_cursor(row, column, where);
-  if (setup_.stdout_redirected) {
-    redirected_.write_item_line(text);
-  } else {
-    screen_.write_item_line(text);
-  }
-  after_writes(2);
 }
 
 // The line edited on the screen; redirected output gets it from the entry position, then whole.
@@ -170,12 +157,8 @@ void Console::before_wait() { flush(); }
 // Between waits for a key, a signal may stop the run or ask for a redraw.
 void Console::between_waits() { check_signals(); }
 
-// After each write (or `count` writes done as one step): signals looked at, and the screen drawn
-// at most every 1/30 s. The clock is read only every few writes: a pass writes twice a record, and
-// reading the clock each time would cost it more than the rest of its display work.
-void Console::after_writes(int count) {
-  check_signals();
-  if (!setup_.display || (writes_unclocked_ += count) < kWritesPerClockReading) return;
+// The clock read after a number of writes; the screen drawn when the time for a frame has come.
+void Console::draw_if_due() {
   writes_unclocked_ = 0;
   if (Clock::now() >= next_draw_) flush();
 }

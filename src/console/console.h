@@ -20,6 +20,21 @@
 
 namespace codemend {
 
+// Copies bytes in moves of eight (or four), the last one ending with the text and perhaps
+// overlapping the one before: a short text, as a progress row's, takes a few moves, not a call.
+inline void copy_bytes(char* to, const char* from, std::size_t count) {
+  if (count < 4) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+  } else if (count < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else {
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) std::memcpy(to + at, from + at, 8);
+    if (at < count) std::memcpy(to + count - 8, from + count - 8, 8);
+  }
+}
+
 // Standard output when it is not the console: bytes in order, a line end as CR LF, held
 // and handed on in large pieces.
 class RedirectedOutput final : public TextOutput {
@@ -54,7 +69,7 @@ class RedirectedOutput final : public TextOutput {
   // Adds bytes to those held, handing them all on once there are a chunk of them.
   void hold(const char* bytes, std::size_t count) {
     if (count > held_.size() - held_count_) held_.resize(held_count_ + count);
-    std::memcpy(held_.data() + held_count_, bytes, count);
+    copy_bytes(held_.data() + held_count_, bytes, count);
     held_count_ += count;
     if (held_count_ >= kChunk) flush();
   }
@@ -105,7 +120,17 @@ class Console : private KeySource, private KeyWaits {
   void write_number(float value);
   // A pass's progress: move_cursor, then the ready display text of the number as write_number
   // writes it (one item under the fit test, and a line end), in one step.
-  void write_progress(int row, int column, std::string_view text, ErrorSite where = ErrorSite::here());
+  // Counted as the two writes it stands for, so that the display's clock is read as often as
+  // before.
+  void write_progress(int row, int column, std::string_view text, ErrorSite where = ErrorSite::here()) {
+    screen_.move_cursor(row, column, where);
+    if (setup_.stdout_redirected) {
+      redirected_.write_item_line(text);
+    } else {
+      screen_.write_item_line(text);
+    }
+    after_writes(2);
+  }
 
   // Blanks `count` cells of the screen from a position, leaving the cursor where it is.
   void blank_cells(int row, int column, std::size_t count);
@@ -131,8 +156,15 @@ class Console : private KeySource, private KeyWaits {
   void between_waits() override;
 
   TextOutput& out() { return *out_; }
+  // After each write (or `count` writes done as one step): signals looked at, and the screen
+  // drawn at most every 1/30 s. The clock is read only every few writes: a pass writes twice a
+  // record, and reading the clock each time would cost it more than the rest of its display work.
   void after_write() { after_writes(1); }
-  void after_writes(int count);
+  void after_writes(int count) {
+    check_signals();
+    if (setup_.display && (writes_unclocked_ += count) >= kWritesPerClockReading) [[unlikely]] draw_if_due();
+  }
+  void draw_if_due();
   // Signals looked at: one load when none has come.
   void check_signals() {
     if (signal_arrived()) [[unlikely]] take_signals();
@@ -150,6 +182,7 @@ class Console : private KeySource, private KeyWaits {
   std::chrono::steady_clock::time_point next_draw_{};
   bool drawn_ = false;               // the display has drawn the model once
   std::uint64_t drawn_change_ = 0;   // the model's change count when it was last drawn
+  static constexpr int kWritesPerClockReading = 16;
   int writes_unclocked_ = 0;  // writes since the clock was last read
 };
 

@@ -78,19 +78,11 @@ void Screen::put_text(std::string_view text) {
   }
 }
 
-// Column 1 of the next row, scrolling the text window at its bottom; from the key line
-// row the cursor goes back into the text window.
-void Screen::line_end() {
-  column_ = 1;
-  if (row_ == rows_) {
-    scroll_text_window();
-    row_ = rows_ - 1;
-  } else if (row_ == rows_ - 1) {
-    scroll_text_window();
-  } else {
-    ++row_;
-  }
-  ++change_count_;
+// The line end from the bottom row of the text window, or from the key line row: the window
+// scrolls and the cursor stays on (or comes back to) its bottom row.
+void Screen::line_end_at_bottom() {
+  scroll_text_window();
+  row_ = rows_ - 1;
 }
 
 // Moves rows 2 to rows-1 up by one and blanks rows-1; the key line stays.
