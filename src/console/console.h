@@ -119,9 +119,8 @@ class Console : private KeySource, private KeyWaits {
   void restore_console();
   void write_number(float value);
   // A pass's progress: move_cursor, then the ready display text of the number as write_number
-  // writes it (one item under the fit test, and a line end), in one step.
-  // Counted as the two writes it stands for, so that the display's clock is read as often as
-  // before.
+  // writes it (one item under the fit test, and a line end), in one step; counted as the two
+  // writes it stands for, so that the display's clock is read as often as with them.
   void write_progress(int row, int column, std::string_view text, ErrorSite where = ErrorSite::here()) {
     screen_.move_cursor(row, column, where);
     if (setup_.stdout_redirected) {
