@@ -14,8 +14,18 @@ constexpr auto kDrawInterval = std::chrono::milliseconds(33);  // at most 30 fra
 
 // Hands what is held to standard output.
 void RedirectedOutput::flush() {
-  if (bytes_ && held_count_ > 0) bytes_->write({held_.data(), held_count_});
+  if (bytes_ && held_count_ > 0) bytes_->write({held_.get(), held_count_});
   held_count_ = 0;
+}
+
+// Room for `count` more bytes: a chunk and some at the first byte, so that a text that completes
+// a chunk fits; more only for a longer text than that.
+void RedirectedOutput::make_room(std::size_t count) {
+  std::size_t capacity = std::max(kChunk + kRoomAfterChunk, held_count_ + count);
+  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+  std::copy_n(held_.get(), held_count_, larger.get());
+  held_ = std::move(larger);
+  held_capacity_ = capacity;
 }
 
 // The text goes to the screen or to redirected standard output, and the keys come in the

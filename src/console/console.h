@@ -39,7 +39,7 @@ inline void copy_bytes(char* to, const char* from, std::size_t count) {
 // and handed on in large pieces.
 class RedirectedOutput final : public TextOutput {
  public:
-  RedirectedOutput(ByteOutput* bytes, int columns) : bytes_(bytes), columns_(columns), held_(kChunk) {}
+  RedirectedOutput(ByteOutput* bytes, int columns) : bytes_(bytes), columns_(columns) {}
   void put_char(std::uint8_t code) override {
     char byte = static_cast<char>(code);
     hold(&byte, 1);
@@ -65,19 +65,22 @@ class RedirectedOutput final : public TextOutput {
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;  // held bytes are handed on from this many
+  static constexpr std::size_t kRoomAfterChunk = 1 << 12;  // for the text that completes a chunk
 
   // Adds bytes to those held, handing them all on once there are a chunk of them.
   void hold(const char* bytes, std::size_t count) {
-    if (count > held_.size() - held_count_) held_.resize(held_count_ + count);
-    copy_bytes(held_.data() + held_count_, bytes, count);
+    if (count > held_capacity_ - held_count_) [[unlikely]] make_room(count);
+    copy_bytes(held_.get() + held_count_, bytes, count);
     held_count_ += count;
     if (held_count_ >= kChunk) flush();
   }
+  void make_room(std::size_t count);
 
   ByteOutput* bytes_;  // none: the bytes are dropped
   int columns_;
   int column_ = 1;
-  std::vector<char> held_;  // the first held_count_ bytes are held
+  std::unique_ptr<char[]> held_;  // none until the first byte; the first held_count_ bytes are held
+  std::size_t held_capacity_ = 0;
   std::size_t held_count_ = 0;
 };
 
