@@ -1,6 +1,7 @@
 #include "console/display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/glyphs.h"
 
@@ -36,12 +37,13 @@ void write_run(std::string& out, Pen& pen, const Screen& screen, int row, int fi
 }
 
 // Sends the cells of one row that differ from the last frame; a row that is the same as a whole
-// is passed over in one comparison.
+// is passed over in one comparison of its bytes (a cell is its two bytes, with no padding).
 void render_row(std::string& out, Pen& pen, const Frame& last, const Screen& screen, int row,
                 int rows, int columns, const TerminalStrings& strings) {
   const Cell* was = last.cells.data() + static_cast<std::ptrdiff_t>(row - 1) * columns;
   const Cell* now = screen.row_cells(row);
-  if (std::equal(now, now + columns, was)) return;
+  static_assert(sizeof(Cell) == 2 * sizeof(std::uint8_t));
+  if (std::memcmp(now, was, static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) return;
   int column = 1;
   while (column <= columns) {
     auto same = [&](int c) { return was[c - 1] == now[c - 1]; };
