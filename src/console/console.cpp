@@ -9,33 +9,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kDrawInterval = std::chrono::milliseconds(33);  // at most 30 frames a second
-constexpr std::size_t kOutputChunk = 1 << 16;
-constexpr int kWritesPerClockReading = 16;
 
 }  // namespace
 
-void RedirectedOutput::put_char(std::uint8_t code) {
-  pending_ += static_cast<char>(code);
-  ++column_;
-  if (pending_.size() >= kOutputChunk) flush();
-}
-
-void RedirectedOutput::put_text(std::string_view text) {
-  pending_ += text;
-  column_ += static_cast<int>(text.size());
-  if (pending_.size() >= kOutputChunk) flush();
-}
-
-void RedirectedOutput::line_end() {
-  pending_ += "\r\n";
-  column_ = 1;
-  if (pending_.size() >= kOutputChunk) flush();
-}
-
 // Hands what is held to standard output.
 void RedirectedOutput::flush() {
-  if (bytes_ && !pending_.empty()) bytes_->write(pending_);
-  pending_.clear();
+  if (bytes_ && held_count_ > 0) bytes_->write({held_.get(), held_count_});
+  held_count_ = 0;
+}
+
+// Room for `count` more bytes: a chunk and some at the first byte, so that a text that completes
+// a chunk fits; more only for a longer text than that.
+void RedirectedOutput::make_room(std::size_t count) {
+  std::size_t capacity = std::max(kChunk + kRoomAfterChunk, held_count_ + count);
+  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+  std::copy_n(held_.get(), held_count_, larger.get());
+  held_ = std::move(larger);
+  held_capacity_ = capacity;
 }
 
 // The text goes to the screen or to redirected standard output, and the keys come in the
@@ -177,18 +167,15 @@ void Console::before_wait() { flush(); }
 // Between waits for a key, a signal may stop the run or ask for a redraw.
 void Console::between_waits() { check_signals(); }
 
-// After each write: signals looked at, and the screen drawn at most every 1/30 s. The clock is
-// read only every few writes: a pass writes twice a record, and reading the clock each time would
-// cost it more than the rest of its display work.
-void Console::after_write() {
-  check_signals();
-  if (!setup_.display || ++writes_unclocked_ < kWritesPerClockReading) return;
+// The clock read after a number of writes; the screen drawn when the time for a frame has come.
+void Console::draw_if_due() {
   writes_unclocked_ = 0;
   if (Clock::now() >= next_draw_) flush();
 }
 
 // A terminating signal stops the work here; a resize or a continue draws everything again.
-void Console::check_signals() {
+void Console::take_signals() {
+  take_signal_arrived();
   if (int signal = stop_signal()) throw StopRequested{signal};
   if (take_redraw() && setup_.display) {
     setup_.display->redraw_all();

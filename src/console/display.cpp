@@ -1,6 +1,7 @@
 #include "console/display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/glyphs.h"
 
@@ -35,12 +36,17 @@ void write_run(std::string& out, Pen& pen, const Screen& screen, int row, int fi
   pen = last >= terminal_columns ? Pen{} : Pen{row, last + 1};
 }
 
-// Sends the cells of one row that differ from the last frame.
+// Sends the cells of one row that differ from the last frame; a row that is the same as a whole
+// is passed over in one comparison of its bytes (a cell is its two bytes, with no padding).
 void render_row(std::string& out, Pen& pen, const Frame& last, const Screen& screen, int row,
                 int rows, int columns, const TerminalStrings& strings) {
+  const Cell* was = last.cells.data() + static_cast<std::ptrdiff_t>(row - 1) * columns;
+  const Cell* now = screen.row_cells(row);
+  static_assert(sizeof(Cell) == 2 * sizeof(std::uint8_t));
+  if (std::memcmp(now, was, static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) return;
   int column = 1;
   while (column <= columns) {
-    auto same = [&](int c) { return last.cells[(row - 1) * columns + (c - 1)] == screen.cell(row, c); };
+    auto same = [&](int c) { return was[c - 1] == now[c - 1]; };
     if (same(column)) { ++column; continue; }
     int end = column;
     // Runs separated by a few unchanged cells are cheaper written through than addressed.
@@ -106,8 +112,7 @@ std::string render(Frame& last, const Screen& screen, int rows, int columns,
   }
   out += cells;
   for (int row = 1; row <= rows; ++row)
-    for (int column = 1; column <= columns; ++column)
-      last.cells[(row - 1) * columns + (column - 1)] = screen.cell(row, column);
+    std::copy_n(screen.row_cells(row), columns, last.cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * columns);
   place_cursor(out, pen, last, screen, rows, columns, strings);
   last.drawn = true;
   return out;

@@ -17,9 +17,6 @@ constexpr int kKeyLabelCount = 10;
 // No function key has an assigned text in this program.
 constexpr std::array<std::string_view, kKeyLabelCount> kKeyTexts{};
 
-// The largest value move_cursor accepts for either argument before looking at the screen.
-constexpr int kMaxCursorArgument = kMaxScreenSide;
-
 constexpr Cell kBlank{};
 
 // The 8 columns of the label for function key `number`.
@@ -81,19 +78,11 @@ void Screen::put_text(std::string_view text) {
   }
 }
 
-// Column 1 of the next row, scrolling the text window at its bottom; from the key line
-// row the cursor goes back into the text window.
-void Screen::line_end() {
-  column_ = 1;
-  if (row_ == rows_) {
-    scroll_text_window();
-    row_ = rows_ - 1;
-  } else if (row_ == rows_ - 1) {
-    scroll_text_window();
-  } else {
-    ++row_;
-  }
-  ++change_count_;
+// The line end from the bottom row of the text window, or from the key line row: the window
+// scrolls and the cursor stays on (or comes back to) its bottom row.
+void Screen::line_end_at_bottom() {
+  scroll_text_window();
+  row_ = rows_ - 1;
 }
 
 // Moves rows 2 to rows-1 up by one and blanks rows-1; the key line stays.
@@ -128,21 +117,6 @@ void Screen::draw_key_line() {
       at(rows_, (key - 1) * kKeyLabelWidth + 1 + i) = Cell{static_cast<std::uint8_t>(label[i]), kNormalAttribute};
   }
   ++change_count_;
-}
-
-// Sets the cursor where the program asked, refusing positions it may not use.
-void Screen::move_cursor(int row, int column, ErrorSite where) {
-  check_cursor_position(row, column, where);
-  place_cursor(row, column);
-}
-
-// The cursor may go to rows of the text window (the last row only while the key line is off)
-// and to columns of the screen.
-void Screen::check_cursor_position(int row, int column, ErrorSite where) const {
-  bool in_range = row >= 0 && row <= kMaxCursorArgument && column >= 0 && column <= kMaxCursorArgument;
-  int last_row = key_line_on_ ? rows_ - 1 : rows_;
-  if (!in_range || row < 1 || row > last_row || column < 1 || column > columns_)
-    raise_error(kIllegalFunctionCall, where);
 }
 
 // Sets the cursor anywhere on the screen, the pending-wrap column included.

@@ -1,7 +1,9 @@
 // The PC text screen as a pure model: cells, cursor, pending wrap, text window and key line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -51,15 +53,40 @@ class Screen : public TextOutput {
   int row() const { return row_; }
   int column() const override { return column_; }
   const Cell& cell(int row, int column) const;  // 1-based
+  // The cells of a 1-based row, columns() of them from column 1.
+  const Cell* row_cells(int row) const { return &cell(row, 1); }
 
   void put_char(std::uint8_t code) override;
   void put_text(std::string_view text) override;
-  void line_end() override;
+  // Column 1 of the next row, scrolling the text window at its bottom; from the key line row
+  // the cursor goes back into the text window.
+  void line_end() override {
+    column_ = 1;
+    ++change_count_;
+    if (row_ < rows_ - 1) [[likely]] {
+      ++row_;
+    } else {
+      line_end_at_bottom();
+    }
+  }
   void clear_screen();
   // Raises 5 "Illegal function call" for a position the program may not use.
-  void move_cursor(int row, int column, ErrorSite where = ErrorSite::here());
-  // Raises 5 "Illegal function call" where move_cursor would, without moving the cursor.
-  void check_cursor_position(int row, int column, ErrorSite where = ErrorSite::here()) const;
+  void move_cursor(int row, int column, ErrorSite where = ErrorSite::here()) {
+    check_cursor_position(row, column, where);
+    row_ = row;
+    column_ = column;
+    ++change_count_;
+  }
+  // Raises 5 "Illegal function call" where move_cursor would, without moving the cursor: rows of
+  // the text window (the last row only while the key line is off) and columns of the screen, so
+  // never an argument past 255 (kMaxScreenSide).
+  void check_cursor_position(int row, int column, ErrorSite where = ErrorSite::here()) const {
+    int last_row = key_line_on_ ? rows_ - 1 : rows_;
+    if (row < 1 || row > last_row || column < 1 || column > columns_) raise_error(kIllegalFunctionCall, where);
+  }
+  // write_item, then a line end, in one step: a text that fits in the rest of the row is stored
+  // straight into its cells.
+  void write_item_line(std::string_view text);
   // Places the cursor without the checks of move_cursor (the line editor's own moves).
   void place_cursor(int row, int column);
 
@@ -78,6 +105,7 @@ class Screen : public TextOutput {
   std::uint64_t change_count() const { return change_count_; }
 
  private:
+  void line_end_at_bottom();
   void scroll_text_window();
   void draw_key_line();
   Cell& at(int row, int column);
@@ -100,5 +128,58 @@ void write_line(TextOutput& out, std::string_view text);  // fit test, then a li
 void write_item(TextOutput& out, std::string_view text);  // the fit test, then the bytes
 void write_raw(TextOutput& out, std::string_view text);   // the bytes alone, no fit test
 void tab_to(TextOutput& out, int column);
+
+// The codes of four or eight cells as they lie in memory, code and attribute byte by byte.
+using CodeBytes4 = std::uint8_t __attribute__((vector_size(4)));
+using CodeBytes8 = std::uint8_t __attribute__((vector_size(8)));
+using CodeBytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// Stores `count` bytes from `codes` as cells of the normal attribute, four or eight at a time:
+// each code byte interleaved with an attribute byte in one move.
+template <std::size_t count>
+void store_cell_group(Cell* cells, const char* codes) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, attribute) == 1);
+  constexpr std::uint8_t a = kNormalAttribute;
+  if constexpr (count == 4) {
+    CodeBytes4 group;
+    std::memcpy(&group, codes, count);
+    CodeBytes8 cell_bytes = __builtin_shufflevector(group, CodeBytes4{a, a, a, a}, 0, 4, 1, 5, 2, 6, 3, 7);
+    std::memcpy(static_cast<void*>(cells), &cell_bytes, sizeof cell_bytes);
+  } else {
+    static_assert(count == 8);
+    CodeBytes8 group;
+    std::memcpy(&group, codes, count);
+    CodeBytes16 cell_bytes = __builtin_shufflevector(group, CodeBytes8{a, a, a, a, a, a, a, a}, 0, 8, 1, 9, 2,
+                                                     10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    std::memcpy(static_cast<void*>(cells), &cell_bytes, sizeof cell_bytes);
+  }
+}
+
+// Stores the bytes of a text as cells of the normal attribute: in groups of eight (or four) from
+// the start, and a last group that ends with the text and may overlap the one before it.
+inline void store_cells(Cell* cells, std::string_view text) {
+  std::size_t count = text.size();
+  if (count < 4) {
+    for (std::size_t i = 0; i < count; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), kNormalAttribute};
+  } else if (count < 8) {
+    store_cell_group<4>(cells, text.data());
+    store_cell_group<4>(cells + count - 4, text.data() + count - 4);
+  } else {
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) store_cell_group<8>(cells + at, text.data() + at);
+    if (at < count) store_cell_group<8>(cells + count - 8, text.data() + count - 8);
+  }
+}
+
+inline void Screen::write_item_line(std::string_view text) {
+  if (text.size() <= static_cast<std::size_t>(columns_ + 1 - column_)) [[likely]] {
+    store_cells(cells_.data() + static_cast<std::ptrdiff_t>((row_ - 1) * columns_ + (column_ - 1)), text);
+    column_ += static_cast<int>(text.size());
+    ++change_count_;
+  } else {
+    write_item(*this, text);
+  }
+  Screen::line_end();
+}
 
 }  // namespace codemend

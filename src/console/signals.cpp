@@ -34,9 +34,18 @@ void restore_terminal_now() {
   if (have_modes) ::tcsetattr(restore_fd, TCSADRAIN, &saved_modes);
 }
 
-void on_break(int) { break_flag = 1; }
-void on_resize(int) { redraw_flag = 1; }
-void on_stop_request(int signal) { stop_flag = signal; }
+void on_break(int) {
+  break_flag = 1;
+  signal_arrived_flag = 1;
+}
+void on_resize(int) {
+  redraw_flag = 1;
+  signal_arrived_flag = 1;
+}
+void on_stop_request(int signal) {
+  stop_flag = signal;
+  signal_arrived_flag = 1;
+}
 
 void on_suspend(int);
 
@@ -53,6 +62,7 @@ void take_terminal_back() {
   handle(SIGTSTP, on_suspend);
   if (raw_mode_hook) raw_mode_hook();
   redraw_flag = 1;
+  signal_arrived_flag = 1;
 }
 
 // A stop request: leave the terminal as the shell expects it, then really stop, here in the
@@ -108,6 +118,8 @@ void (*handler_for(int signal))(int) {
 
 }  // namespace
 
+volatile std::sig_atomic_t signal_arrived_flag = 0;
+
 void install_signal_handlers(const TerminalRestore& restore) {
   restore_fd = restore.fd;
   have_modes = restore.fd >= 0 && ::tcgetattr(restore.fd, &saved_modes) == 0;
@@ -135,6 +147,12 @@ void restore_signal_handlers() {
   for (std::size_t i = 0; i < kHandledSignals.size(); ++i)
     ::sigaction(kHandledSignals[i], &saved_actions[i], nullptr);
   restore_fd = -1;
+}
+
+// Cleared first, then set again for a stop: a handler that runs in between sets it itself.
+void take_signal_arrived() {
+  signal_arrived_flag = 0;
+  if (stop_flag) signal_arrived_flag = 1;
 }
 
 bool take_break() {

@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include <csignal>
 #include <string>
 
 namespace codemend {
@@ -25,6 +26,15 @@ void restore_signal_handlers();
 const termios* terminal_modes_as_found();
 // Puts the terminal's modes as found back.
 void restore_terminal_modes();
+
+// Set by every handler that sets a flag below, after its own: one load tells the hot path
+// that there is nothing to look at.
+extern volatile std::sig_atomic_t signal_arrived_flag;
+// Whether a flag may have been set since take_signal_arrived last cleared this one.
+inline bool signal_arrived() { return signal_arrived_flag != 0; }
+// Clears that mark before the flags themselves are looked at; a stop request keeps it set,
+// since a stop is never taken back.
+void take_signal_arrived();
 
 // Takes (and clears) the Ctrl-Break flag: a SIGINT since the last call.
 bool take_break();

@@ -9,11 +9,11 @@ namespace {
 
 constexpr int kProgressColumn = 10;
 
-// The record number of each record in hand, at column 10 of the pass's row.
+// The record number of each record in hand, at column 10 of the pass's row; the pass keeps
+// its display text in step, so that no record converts a number.
 auto progress_on(Console& console, int row) {
-  return [&console, row](std::int64_t record) {
-    console.move_cursor(row, kProgressColumn);
-    console.write_number(static_cast<float>(record));
+  return [&console, row](const RecordCounter& record) {
+    console.write_progress(row, kProgressColumn, record.text());
   };
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/signals.h"
+#include "runtime/record_counter.h"
 
 namespace codemend {
 namespace {
@@ -186,6 +187,97 @@ TEST(Console, TheEndOfTheInputByMode) {
     ADD_FAILURE() << "no line end came";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number(), kInputPastEndOfFile);
+  }
+}
+
+// Standard output's bytes, kept.
+class KeptOutput : public ByteOutput {
+ public:
+  void write(std::string_view bytes) override { kept.append(bytes); }
+  std::string kept;
+};
+
+// A console of `columns` in memory only, standard output on the screen or kept.
+struct BareConsole {
+  BareConsole(int columns, bool stdout_redirected) {
+    ConsoleSetup setup;
+    setup.stdout_redirected = stdout_redirected;
+    setup.columns = columns;
+    setup.input = &keyboard;
+    setup.output = &output;
+    console = std::make_unique<Console>(setup);
+  }
+  std::vector<Cell> cells() const {
+    std::vector<Cell> all;
+    for (int row = 1; row <= console->screen().rows(); ++row)
+      for (int column = 1; column <= console->screen().columns(); ++column)
+        all.push_back(console->screen().cell(row, column));
+    return all;
+  }
+  Log log;
+  RecordingKeyboard keyboard{log};
+  KeptOutput output;
+  std::unique_ptr<Console> console;
+};
+
+// The progress row in one step leaves the same cells, cursor and bytes as move_cursor and
+// write_number do: on wide and narrow screens, at the last column, on the bottom rows of the
+// text window and the key line row, and, redirected, from any output column up to the pending
+// wrap, where the fit test puts a line end first.
+TEST(Console, TheProgressRowInOneStepIsMoveCursorThenWriteNumber) {
+  struct Place {
+    int columns;
+    int row;
+    int column;
+  };
+  const Place places[] = {{80, 18, 10}, {80, 24, 10}, {80, 25, 10}, {80, 18, 74}, {80, 18, 80}, {40, 19, 10},
+                          {12, 18, 10}, {10, 18, 1},  {9, 24, 2},   {5, 18, 3},   {3, 25, 1},   {1, 18, 1}};
+  const std::int64_t values[] = {2, 9, 10, 99, 1000, 12345, 999999, 1000000, 1234567, 9999999, 10000000, 12345678,
+                                 16777217};
+  for (bool redirected : {false, true}) {
+    for (const Place& place : places) {
+      for (int written_before : {0, 1, place.columns - 1, place.columns}) {
+        for (std::int64_t value : values) {
+          SCOPED_TRACE(testing::Message() << (redirected ? "redirected" : "screen") << ", " << place.columns
+                                          << " columns at " << place.row << "," << place.column << ", "
+                                          << written_before << " written before, " << value);
+          BareConsole general(place.columns, redirected), one_step(place.columns, redirected);
+          for (BareConsole* c : {&general, &one_step}) {
+            c->console->move_cursor(1, 1);
+            c->console->write_text(std::string(static_cast<std::size_t>(std::max(written_before, 0)), 'x'));
+          }
+          general.console->move_cursor(place.row, place.column);
+          general.console->write_number(static_cast<float>(value));
+          one_step.console->write_progress(place.row, place.column, RecordCounter(value).text());
+          general.console->flush();
+          one_step.console->flush();
+          EXPECT_EQ(one_step.cells(), general.cells());
+          EXPECT_EQ(one_step.console->screen().row(), general.console->screen().row());
+          EXPECT_EQ(one_step.console->screen().column(), general.console->screen().column());
+          EXPECT_EQ(one_step.console->screen().scroll_count(), general.console->screen().scroll_count());
+          EXPECT_EQ(one_step.output.kept, general.output.kept);
+        }
+      }
+    }
+  }
+}
+
+// A place move_cursor refuses is refused the same way, with nothing written.
+TEST(Console, TheProgressRowRefusesWhatMoveCursorRefuses) {
+  for (bool redirected : {false, true}) {
+    for (auto [row, column] : {std::pair{0, 10}, {26, 10}, {18, 0}, {18, 81}, {-1, 10}, {18, 256}}) {
+      SCOPED_TRACE(testing::Message() << row << "," << column);
+      BareConsole c(80, redirected);
+      try {
+        c.console->write_progress(row, column, " 2 ");
+        ADD_FAILURE() << "no error";
+      } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.number(), kIllegalFunctionCall);
+      }
+      c.console->flush();
+      EXPECT_EQ(c.cells(), BareConsole(80, redirected).cells());
+      EXPECT_EQ(c.output.kept, "");
+    }
   }
 }
 
