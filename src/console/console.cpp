@@ -98,7 +98,7 @@ std::string Console::poll_key() {
 
 void Console::restore_console() {
   screen_.key_line_off();
-  screen_.show_cursor(CursorShape::start);
+  screen_.show_cursor(CursorShape::kStart);
   flush();
   if (setup_.display) setup_.display->restore();
 }
@@ -147,9 +147,9 @@ void Console::flush() {
 std::optional<Key> Console::wait_key() {
   Key key;
   switch (keys_->wait_key(*this, key)) {
-    case EntryWait::key: return key;
-    case EntryWait::broke: return std::nullopt;
-    case EntryWait::input_ended: break;
+    case EntryWait::kKey: return key;
+    case EntryWait::kBroke: return std::nullopt;
+    case EntryWait::kInputEnded: break;
   }
   raise_error(kInputPastEndOfFile, line_site_);
 }

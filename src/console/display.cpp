@@ -67,10 +67,10 @@ void place_cursor(std::string& out, Pen& pen, Frame& last, const Screen& screen,
   CursorShape shape = screen.cursor_shape();
   if (visible && (!last.drawn || shape != last.cursor_shape)) {
     if (strings.cursor_style) {
-      out += shape == CursorShape::start ? strings.start_cursor_style
-                                         : strings.cursor_style(shape == CursorShape::underline ? 3 : 1);
+      out += shape == CursorShape::kStart ? strings.start_cursor_style
+                                         : strings.cursor_style(shape == CursorShape::kUnderline ? 3 : 1);
     } else {
-      out += shape == CursorShape::lower_half_block ? strings.very_visible_cursor : strings.show_cursor;
+      out += shape == CursorShape::kLowerHalfBlock ? strings.very_visible_cursor : strings.show_cursor;
     }
     last.cursor_shape = shape;
   }
@@ -101,7 +101,7 @@ std::string render(Frame& last, const Screen& screen, int rows, int columns,
   if (!last.drawn || last.rows != rows || last.columns != columns) {
     out += strings.hide_cursor + strings.normal_attributes + strings.clear;
     last = Frame{false, rows, columns, std::vector<Cell>(static_cast<std::size_t>(rows) * columns), 0, 0,
-                 false, CursorShape::start};
+                 false, CursorShape::kStart};
     pen = {1, 1};
   }
   std::string cells;

@@ -55,7 +55,7 @@ struct Frame {
   int cursor_row = 0;  // 1-based, as shown (never the pending-wrap column)
   int cursor_column = 0;
   bool cursor_visible = true;
-  CursorShape cursor_shape = CursorShape::start;
+  CursorShape cursor_shape = CursorShape::kStart;
 };
 
 // The bytes that make the terminal of `rows` by `columns` show `screen`, clipped to that

@@ -29,7 +29,7 @@ class TerminalKeys : public KeyMode {
     take_break();  // Ctrl-Break is no key here, nor is it left for a later line entry
     while (!keys_.empty()) {
       Key key = take();
-      if (key.kind == Key::Kind::extended) return std::string{'\0', static_cast<char>(key.code)};
+      if (key.kind == Key::Kind::kExtended) return std::string{'\0', static_cast<char>(key.code)};
       if (!is_keyboard_mark(key.code)) return std::string(1, static_cast<char>(key.code));
     }
     return "";
@@ -40,11 +40,11 @@ class TerminalKeys : public KeyMode {
     while (keys_.empty()) {
       waits.before_wait();
       fill_keys(-1);
-      if (take_break()) return EntryWait::broke;
+      if (take_break()) return EntryWait::kBroke;
       waits.between_waits();
     }
     key = take();
-    return EntryWait::key;
+    return EntryWait::kKey;
   }
 
   // Takes a key already decoded, or one the terminal has sent and nobody has read.
@@ -119,13 +119,13 @@ class RedirectedKeys : public KeyMode {
   EntryWait wait_key(KeyWaits& waits, Key& key) override {
     waits.before_wait();
     while (true) {
-      if (take_break()) return EntryWait::broke;
+      if (take_break()) return EntryWait::kBroke;
       waits.between_waits();
       int byte = next_byte(-1);
-      if (byte == kEndOfInput) return EntryWait::input_ended;
+      if (byte == kEndOfInput) return EntryWait::kInputEnded;
       if (byte > 0) {
         key = character_key(static_cast<std::uint8_t>(byte));
-        return EntryWait::key;
+        return EntryWait::kKey;
       }
     }
   }

@@ -32,7 +32,7 @@ class KeyWaits {
 };
 
 // How line entry's wait for a key ended.
-enum class EntryWait { key, broke, input_ended };
+enum class EntryWait { kKey, kBroke, kInputEnded };
 
 // The keyboard as the console asks it, whichever mode it is in.
 class KeyMode {

@@ -31,8 +31,8 @@ constexpr std::uint8_t kEsc = 27;
 
 // The keys that terminals send as sequences, before the PC's modifier rules.
 enum class TermKey : std::uint8_t {
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  home, end, up, down, left, right, pg_up, pg_dn, ins, del, back_tab,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kHome, kEnd, kUp, kDown, kLeft, kRight, kPgUp, kPgDn, kIns, kDel, kBackTab,
 };
 
 // Modifier bits as the xterm encoding counts them: the parameter is 1 + the bits.
@@ -60,9 +60,9 @@ struct LetterKey {
   TermKey key;
 };
 constexpr std::array<LetterKey, 10> kLetterKeys{{
-    {'A', TermKey::up}, {'B', TermKey::down}, {'C', TermKey::right}, {'D', TermKey::left},
-    {'H', TermKey::home}, {'F', TermKey::end}, {'P', TermKey::f1}, {'Q', TermKey::f2},
-    {'R', TermKey::f3}, {'S', TermKey::f4},
+    {'A', TermKey::kUp}, {'B', TermKey::kDown}, {'C', TermKey::kRight}, {'D', TermKey::kLeft},
+    {'H', TermKey::kHome}, {'F', TermKey::kEnd}, {'P', TermKey::kF1}, {'Q', TermKey::kF2},
+    {'R', TermKey::kF3}, {'S', TermKey::kF4},
 }};
 
 // The keys named by a number before "~" (and rxvt's "^", "$", "@"); 25 to 34 are the
@@ -73,16 +73,16 @@ struct NumberKey {
   unsigned modifiers;
 };
 constexpr std::array<NumberKey, 30> kNumberKeys{{
-    {1, TermKey::home, 0},     {2, TermKey::ins, 0},     {3, TermKey::del, 0},
-    {4, TermKey::end, 0},      {5, TermKey::pg_up, 0},   {6, TermKey::pg_dn, 0},
-    {7, TermKey::home, 0},     {8, TermKey::end, 0},     {11, TermKey::f1, 0},
-    {12, TermKey::f2, 0},      {13, TermKey::f3, 0},     {14, TermKey::f4, 0},
-    {15, TermKey::f5, 0},      {17, TermKey::f6, 0},     {18, TermKey::f7, 0},
-    {19, TermKey::f8, 0},      {20, TermKey::f9, 0},     {21, TermKey::f10, 0},
-    {23, TermKey::f11, 0},     {24, TermKey::f12, 0},    {25, TermKey::f3, kShift},
-    {26, TermKey::f4, kShift}, {28, TermKey::f5, kShift}, {29, TermKey::f6, kShift},
-    {31, TermKey::f7, kShift}, {32, TermKey::f8, kShift}, {33, TermKey::f9, kShift},
-    {34, TermKey::f10, kShift},
+    {1, TermKey::kHome, 0},     {2, TermKey::kIns, 0},     {3, TermKey::kDel, 0},
+    {4, TermKey::kEnd, 0},      {5, TermKey::kPgUp, 0},   {6, TermKey::kPgDn, 0},
+    {7, TermKey::kHome, 0},     {8, TermKey::kEnd, 0},     {11, TermKey::kF1, 0},
+    {12, TermKey::kF2, 0},      {13, TermKey::kF3, 0},     {14, TermKey::kF4, 0},
+    {15, TermKey::kF5, 0},      {17, TermKey::kF6, 0},     {18, TermKey::kF7, 0},
+    {19, TermKey::kF8, 0},      {20, TermKey::kF9, 0},     {21, TermKey::kF10, 0},
+    {23, TermKey::kF11, 0},     {24, TermKey::kF12, 0},    {25, TermKey::kF3, kShift},
+    {26, TermKey::kF4, kShift}, {28, TermKey::kF5, kShift}, {29, TermKey::kF6, kShift},
+    {31, TermKey::kF7, kShift}, {32, TermKey::kF8, kShift}, {33, TermKey::kF9, kShift},
+    {34, TermKey::kF10, kShift},
 }};
 
 // The characters of the numeric keypad in application mode (SS3 M is its Enter).
@@ -106,25 +106,25 @@ constexpr std::string_view kAltDigits = "1234567890";  // Alt-1 is 120, Alt-0 is
 
 // The menu of capabilities the caller reads from terminfo.
 constexpr std::array<KeyCapability, 30> kCapabilities{{
-    {"kf1", {Key::Kind::extended, 59}},   {"kf2", {Key::Kind::extended, 60}},
-    {"kf3", {Key::Kind::extended, 61}},   {"kf4", {Key::Kind::extended, 62}},
-    {"kf5", {Key::Kind::extended, 63}},   {"kf6", {Key::Kind::extended, 64}},
-    {"kf7", {Key::Kind::extended, 65}},   {"kf8", {Key::Kind::extended, 66}},
-    {"kf9", {Key::Kind::extended, 67}},   {"kf10", {Key::Kind::extended, scan::kF10}},
-    {"kf11", {Key::Kind::extended, scan::kF11}}, {"kf12", {Key::Kind::extended, scan::kF12}},
-    {"khome", {Key::Kind::extended, scan::kHome}}, {"kend", {Key::Kind::extended, scan::kEnd}},
-    {"kcuu1", {Key::Kind::extended, scan::kUp}},   {"kcud1", {Key::Kind::extended, scan::kDown}},
-    {"kcub1", {Key::Kind::extended, scan::kLeft}}, {"kcuf1", {Key::Kind::extended, scan::kRight}},
-    {"kpp", {Key::Kind::extended, scan::kPgUp}},   {"knp", {Key::Kind::extended, scan::kPgDn}},
-    {"kich1", {Key::Kind::extended, scan::kIns}},  {"kdch1", {Key::Kind::extended, scan::kDel}},
-    {"kcbt", {Key::Kind::extended, scan::kShiftTab}},
-    {"kLFT5", {Key::Kind::extended, scan::kCtrlLeft}},
-    {"kRIT5", {Key::Kind::extended, scan::kCtrlRight}},
-    {"kHOM5", {Key::Kind::extended, scan::kCtrlHome}},
-    {"kEND5", {Key::Kind::extended, scan::kCtrlEnd}},
-    {"kPRV5", {Key::Kind::extended, scan::kCtrlPgUp}},
-    {"kNXT5", {Key::Kind::extended, scan::kCtrlPgDn}},
-    {"kent", {Key::Kind::character, 13}},
+    {"kf1", {Key::Kind::kExtended, 59}},   {"kf2", {Key::Kind::kExtended, 60}},
+    {"kf3", {Key::Kind::kExtended, 61}},   {"kf4", {Key::Kind::kExtended, 62}},
+    {"kf5", {Key::Kind::kExtended, 63}},   {"kf6", {Key::Kind::kExtended, 64}},
+    {"kf7", {Key::Kind::kExtended, 65}},   {"kf8", {Key::Kind::kExtended, 66}},
+    {"kf9", {Key::Kind::kExtended, 67}},   {"kf10", {Key::Kind::kExtended, scan::kF10}},
+    {"kf11", {Key::Kind::kExtended, scan::kF11}}, {"kf12", {Key::Kind::kExtended, scan::kF12}},
+    {"khome", {Key::Kind::kExtended, scan::kHome}}, {"kend", {Key::Kind::kExtended, scan::kEnd}},
+    {"kcuu1", {Key::Kind::kExtended, scan::kUp}},   {"kcud1", {Key::Kind::kExtended, scan::kDown}},
+    {"kcub1", {Key::Kind::kExtended, scan::kLeft}}, {"kcuf1", {Key::Kind::kExtended, scan::kRight}},
+    {"kpp", {Key::Kind::kExtended, scan::kPgUp}},   {"knp", {Key::Kind::kExtended, scan::kPgDn}},
+    {"kich1", {Key::Kind::kExtended, scan::kIns}},  {"kdch1", {Key::Kind::kExtended, scan::kDel}},
+    {"kcbt", {Key::Kind::kExtended, scan::kShiftTab}},
+    {"kLFT5", {Key::Kind::kExtended, scan::kCtrlLeft}},
+    {"kRIT5", {Key::Kind::kExtended, scan::kCtrlRight}},
+    {"kHOM5", {Key::Kind::kExtended, scan::kCtrlHome}},
+    {"kEND5", {Key::Kind::kExtended, scan::kCtrlEnd}},
+    {"kPRV5", {Key::Kind::kExtended, scan::kCtrlPgUp}},
+    {"kNXT5", {Key::Kind::kExtended, scan::kCtrlPgDn}},
+    {"kent", {Key::Kind::kCharacter, 13}},
 }};
 
 // What the bytes at the front of the held ones come to.
@@ -212,8 +212,8 @@ std::optional<Key> pc_key(TermKey key, unsigned modifiers) {
 
 // The shape of a control sequence: its introducer, parameter bytes and final byte.
 struct Sequence {
-  enum class State : std::uint8_t { more, bare, broken, complete };
-  State state = State::more;
+  enum class State : std::uint8_t { kMore, kBare, kBroken, kComplete };
+  State state = State::kMore;
   std::size_t end = 0;         // the index after its last byte, unless more
   char introducer = 0;         // '[' or 'O'
   std::string_view parameters;  // "[" for the linux console's function keys
@@ -234,12 +234,12 @@ Sequence scan_linux_sequence(std::string_view bytes, std::size_t at, bool final)
   Sequence seq;
   seq.introducer = '[';
   if (at + 1 == bytes.size()) {
-    if (final) seq.state = Sequence::State::broken, seq.end = at + 1;
+    if (final) seq.state = Sequence::State::kBroken, seq.end = at + 1;
     return seq;
   }
   const std::uint8_t last = byte_at(bytes, at + 1);
   const bool ends = last >= 0x40 && last <= 0x7E;
-  seq.state = ends ? Sequence::State::complete : Sequence::State::broken;
+  seq.state = ends ? Sequence::State::kComplete : Sequence::State::kBroken;
   seq.end = ends ? at + 2 : at + 1;
   seq.parameters = bytes.substr(at, 1);
   seq.final_byte = static_cast<char>(last);
@@ -252,24 +252,24 @@ Sequence scan_sequence(std::string_view bytes, std::size_t at, bool final) {
   seq.introducer = bytes[at];
   std::size_t i = at + 1;
   if (i == bytes.size()) {
-    if (final) seq.state = Sequence::State::bare, seq.end = i;
+    if (final) seq.state = Sequence::State::kBare, seq.end = i;
     return seq;
   }
   if (seq.introducer == '[' && bytes[i] == '[') return scan_linux_sequence(bytes, i, final);
   const std::size_t start = i;
   while (i < bytes.size() && inside_sequence(seq.introducer, byte_at(bytes, i))) ++i;
   if (i == bytes.size()) {
-    if (final) seq.state = Sequence::State::broken, seq.end = i;
+    if (final) seq.state = Sequence::State::kBroken, seq.end = i;
     return seq;
   }
   const std::uint8_t last = byte_at(bytes, i);
   const bool ends = seq.introducer == '[' ? ends_csi(last) : last >= 0x40 && last <= 0x7E;
   if (ends) {
-    seq.state = Sequence::State::complete, seq.end = i + 1;
+    seq.state = Sequence::State::kComplete, seq.end = i + 1;
     seq.parameters = bytes.substr(start, i - start);
     seq.final_byte = static_cast<char>(last);
   } else {
-    seq.state = i == start ? Sequence::State::bare : Sequence::State::broken;
+    seq.state = i == start ? Sequence::State::kBare : Sequence::State::kBroken;
     seq.end = i;
   }
   return seq;
@@ -316,9 +316,9 @@ std::optional<Meaning> letter_meaning(char introducer, char final_byte, const st
   const unsigned modifiers = letter_modifiers(numbers);
   for (const auto& entry : kLetterKeys)
     if (entry.final_byte == final_byte) return Meaning{entry.key, modifiers};
-  if (introducer == '[' && final_byte == 'Z') return Meaning{TermKey::back_tab, modifiers};
+  if (introducer == '[' && final_byte == 'Z') return Meaning{TermKey::kBackTab, modifiers};
   if (final_byte >= 'a' && final_byte <= 'd') {
-    constexpr std::array<TermKey, 4> arrows{TermKey::up, TermKey::down, TermKey::right, TermKey::left};
+    constexpr std::array<TermKey, 4> arrows{TermKey::kUp, TermKey::kDown, TermKey::kRight, TermKey::kLeft};
     return Meaning{arrows[static_cast<std::size_t>(final_byte - 'a')], introducer == '[' ? kShift : kCtrl};
   }
   return std::nullopt;
@@ -365,10 +365,10 @@ std::optional<Key> meaning_key(const Meaning& meaning, unsigned extra) {
 Decoded decode_sequence(std::string_view bytes, bool final) {
   const Sequence seq = scan_sequence(bytes, 1, final);
   switch (seq.state) {
-    case Sequence::State::more: return more();
-    case Sequence::State::bare: return done(seq.end, alt_key(byte_at(bytes, 1)));
-    case Sequence::State::broken: return done(seq.end);
-    case Sequence::State::complete: break;
+    case Sequence::State::kMore: return more();
+    case Sequence::State::kBare: return done(seq.end, alt_key(byte_at(bytes, 1)));
+    case Sequence::State::kBroken: return done(seq.end);
+    case Sequence::State::kComplete: break;
   }
   const auto meaning = sequence_meaning(seq);
   return done(seq.end, meaning ? meaning_key(*meaning, 0) : std::nullopt);
@@ -379,8 +379,8 @@ Decoded decode_double_escape(std::string_view bytes, bool final) {
   if (bytes.size() == 2) return final ? done(1, character_key(kEsc)) : more();
   if (bytes[2] == '[' || bytes[2] == 'O') {
     const Sequence seq = scan_sequence(bytes, 2, final);
-    if (seq.state == Sequence::State::more) return more();
-    if (seq.state == Sequence::State::complete) {
+    if (seq.state == Sequence::State::kMore) return more();
+    if (seq.state == Sequence::State::kComplete) {
       const auto meaning = sequence_meaning(seq);
       return done(seq.end, meaning ? meaning_key(*meaning, kAlt) : std::nullopt);
     }

@@ -10,14 +10,14 @@
 namespace codemend {
 
 struct Key {
-  enum class Kind : std::uint8_t { character, extended };
-  Kind kind = Kind::character;
+  enum class Kind : std::uint8_t { kCharacter, kExtended };
+  Kind kind = Kind::kCharacter;
   std::uint8_t code = 0;  // the character code (code page 437), or the scan code
   bool operator==(const Key&) const = default;
 };
 
-inline Key character_key(std::uint8_t code) { return {Key::Kind::character, code}; }
-inline Key extended_key(std::uint8_t scan) { return {Key::Kind::extended, scan}; }
+inline Key character_key(std::uint8_t code) { return {Key::Kind::kCharacter, code}; }
+inline Key extended_key(std::uint8_t scan) { return {Key::Kind::kExtended, scan}; }
 
 // Characters the 101-key keyboard sends as marks that stand for no key; they are dropped.
 constexpr std::uint8_t kKeyboardMarks[] = {224, 240, 253};

@@ -8,27 +8,27 @@ namespace codemend {
 namespace {
 
 enum class Action : std::uint8_t {
-  type,             // the key's character goes into the line
-  tab,              // blanks up to the next multiple of 8, as typed characters
-  enter,
-  backspace,
-  erase_at,         // Del
-  left,
-  right,
-  word_left,
-  word_right,
-  home,
-  end,
-  erase_line,       // Esc
-  erase_to_end,     // Ctrl-End
-  toggle_insert,    // Ins
-  toggle_key_line,  // Ctrl-T
-  break_entry,      // Ctrl-C (Ctrl-Break arrives as no key at all)
-  refuse,           // a beep
-  nothing,          // silently; the line stays (Ctrl-J still turns insert mode off)
+  kType,             // the key's character goes into the line
+  kTab,              // blanks up to the next multiple of 8, as typed characters
+  kEnter,
+  kBackspace,
+  kEraseAt,         // Del
+  kLeft,
+  kRight,
+  kWordLeft,
+  kWordRight,
+  kHome,
+  kEnd,
+  kEraseLine,       // Esc
+  kEraseToEnd,     // Ctrl-End
+  kToggleInsert,    // Ins
+  kToggleKeyLine,  // Ctrl-T
+  kBreakEntry,      // Ctrl-C (Ctrl-Break arrives as no key at all)
+  kRefuse,           // a beep
+  kNothing,          // silently; the line stays (Ctrl-J still turns insert mode off)
 };
 
-enum class InsertAfter : std::uint8_t { unchanged, off, toggled };
+enum class InsertAfter : std::uint8_t { kUnchanged, kOff, kToggled };
 
 struct KeyRule {
   Key::Kind kind;
@@ -38,63 +38,63 @@ struct KeyRule {
   InsertAfter insert;
 };
 
-constexpr auto kChar = Key::Kind::character;
-constexpr auto kExt = Key::Kind::extended;
-constexpr auto kSame = InsertAfter::unchanged;
-constexpr auto kOff = InsertAfter::off;
+constexpr auto kChar = Key::Kind::kCharacter;
+constexpr auto kExt = Key::Kind::kExtended;
+constexpr auto kSame = InsertAfter::kUnchanged;
+constexpr auto kOff = InsertAfter::kOff;
 
 // The editing keys. The first rule that holds the key decides.
 constexpr KeyRule kKeyTable[] = {
-    {kChar, 0, 0, Action::nothing, kSame},
-    {kChar, 2, 2, Action::word_left, kOff},           // Ctrl-B
-    {kChar, 3, 3, Action::break_entry, kSame},        // Ctrl-C
-    {kChar, 5, 5, Action::erase_to_end, kOff},        // Ctrl-E
-    {kChar, 6, 6, Action::word_right, kOff},          // Ctrl-F
-    {kChar, 7, 7, Action::refuse, kSame},             // Ctrl-G
-    {kChar, 8, 8, Action::backspace, kSame},          // Backspace, Ctrl-H
-    {kChar, 9, 9, Action::tab, kSame},                // Tab, Ctrl-I
-    {kChar, 10, 10, Action::nothing, kOff},           // Ctrl-J, Ctrl-Enter
-    {kChar, 11, 11, Action::home, kOff},              // Ctrl-K
-    {kChar, 12, 12, Action::refuse, kSame},           // Ctrl-L
-    {kChar, 13, 13, Action::enter, kSame},            // Enter, Ctrl-M
-    {kChar, 14, 14, Action::end, kOff},               // Ctrl-N
-    {kChar, 18, 18, Action::toggle_insert, InsertAfter::toggled},  // Ctrl-R
-    {kChar, 20, 20, Action::toggle_key_line, kSame},  // Ctrl-T
-    {kChar, 21, 21, Action::erase_line, kOff},        // Ctrl-U
-    {kChar, 27, 27, Action::erase_line, kOff},        // Esc
-    {kChar, 28, 28, Action::right, kOff},             // Ctrl-backslash
-    {kChar, 29, 29, Action::left, kOff},              // Ctrl-]
-    {kChar, 30, 31, Action::refuse, kSame},           // Ctrl-^, Ctrl-_
-    {kChar, 1, 255, Action::type, kSame},  // every other character, Ctrl-A, Ctrl-D, Ctrl-O ... included
+    {kChar, 0, 0, Action::kNothing, kSame},
+    {kChar, 2, 2, Action::kWordLeft, kOff},           // Ctrl-B
+    {kChar, 3, 3, Action::kBreakEntry, kSame},        // Ctrl-C
+    {kChar, 5, 5, Action::kEraseToEnd, kOff},        // Ctrl-E
+    {kChar, 6, 6, Action::kWordRight, kOff},          // Ctrl-F
+    {kChar, 7, 7, Action::kRefuse, kSame},             // Ctrl-G
+    {kChar, 8, 8, Action::kBackspace, kSame},          // Backspace, Ctrl-H
+    {kChar, 9, 9, Action::kTab, kSame},                // Tab, Ctrl-I
+    {kChar, 10, 10, Action::kNothing, kOff},           // Ctrl-J, Ctrl-Enter
+    {kChar, 11, 11, Action::kHome, kOff},              // Ctrl-K
+    {kChar, 12, 12, Action::kRefuse, kSame},           // Ctrl-L
+    {kChar, 13, 13, Action::kEnter, kSame},            // Enter, Ctrl-M
+    {kChar, 14, 14, Action::kEnd, kOff},               // Ctrl-N
+    {kChar, 18, 18, Action::kToggleInsert, InsertAfter::kToggled},  // Ctrl-R
+    {kChar, 20, 20, Action::kToggleKeyLine, kSame},  // Ctrl-T
+    {kChar, 21, 21, Action::kEraseLine, kOff},        // Ctrl-U
+    {kChar, 27, 27, Action::kEraseLine, kOff},        // Esc
+    {kChar, 28, 28, Action::kRight, kOff},             // Ctrl-backslash
+    {kChar, 29, 29, Action::kLeft, kOff},              // Ctrl-]
+    {kChar, 30, 31, Action::kRefuse, kSame},           // Ctrl-^, Ctrl-_
+    {kChar, 1, 255, Action::kType, kSame},  // every other character, Ctrl-A, Ctrl-D, Ctrl-O ... included
 
-    {kExt, scan::kF1, scan::kF10, Action::nothing, kSame},  // the plain function keys
-    {kExt, scan::kF11, scan::kF12, Action::nothing, kSame},
-    {kExt, scan::kHome, scan::kHome, Action::home, kOff},
-    {kExt, scan::kEnd, scan::kEnd, Action::end, kOff},
-    {kExt, scan::kLeft, scan::kLeft, Action::left, kOff},
-    {kExt, scan::kRight, scan::kRight, Action::right, kOff},
-    {kExt, scan::kCtrlLeft, scan::kCtrlLeft, Action::word_left, kOff},
-    {kExt, scan::kCtrlRight, scan::kCtrlRight, Action::word_right, kOff},
-    {kExt, scan::kCtrlEnd, scan::kCtrlEnd, Action::erase_to_end, kOff},
-    {kExt, scan::kIns, scan::kIns, Action::toggle_insert, InsertAfter::toggled},
-    {kExt, scan::kDel, scan::kDel, Action::erase_at, kSame},
-    {kExt, scan::kUp, scan::kUp, Action::refuse, kSame},
-    {kExt, scan::kDown, scan::kDown, Action::refuse, kSame},
-    {kExt, scan::kPgUp, scan::kPgUp, Action::refuse, kSame},
-    {kExt, scan::kPgDn, scan::kPgDn, Action::refuse, kSame},
-    {kExt, scan::kCtrlHome, scan::kCtrlHome, Action::refuse, kSame},
-    {kExt, scan::kCtrlPgUp, scan::kCtrlPgUp, Action::refuse, kSame},
-    {kExt, scan::kCtrlPgDn, scan::kCtrlPgDn, Action::refuse, kSame},
-    {kExt, scan::kShiftTab, scan::kShiftTab, Action::refuse, kSame},
-    {kExt, scan::kCtrl2, scan::kCtrl2, Action::refuse, kSame},
-    {kExt, scan::kCtrlPrtSc, scan::kCtrlPrtSc, Action::refuse, kSame},
-    {kExt, 16, 25, Action::refuse, kSame},  // Alt-Q to Alt-P
-    {kExt, 30, 38, Action::refuse, kSame},  // Alt-A to Alt-L
-    {kExt, 44, 50, Action::refuse, kSame},  // Alt-Z to Alt-M
-    {kExt, scan::kAlt1, scan::kAltEquals, Action::refuse, kSame},  // Alt digits, Alt -, Alt =
-    {kExt, scan::kShiftF1, scan::kAltF1 + 9, Action::refuse, kSame},  // Shift/Ctrl/Alt F1-F10
-    {kExt, scan::kShiftF11, scan::kAltF12, Action::refuse, kSame},    // Shift/Ctrl/Alt F11-F12
-    {kExt, 0, 255, Action::nothing, kSame},  // every other extended key
+    {kExt, scan::kF1, scan::kF10, Action::kNothing, kSame},  // the plain function keys
+    {kExt, scan::kF11, scan::kF12, Action::kNothing, kSame},
+    {kExt, scan::kHome, scan::kHome, Action::kHome, kOff},
+    {kExt, scan::kEnd, scan::kEnd, Action::kEnd, kOff},
+    {kExt, scan::kLeft, scan::kLeft, Action::kLeft, kOff},
+    {kExt, scan::kRight, scan::kRight, Action::kRight, kOff},
+    {kExt, scan::kCtrlLeft, scan::kCtrlLeft, Action::kWordLeft, kOff},
+    {kExt, scan::kCtrlRight, scan::kCtrlRight, Action::kWordRight, kOff},
+    {kExt, scan::kCtrlEnd, scan::kCtrlEnd, Action::kEraseToEnd, kOff},
+    {kExt, scan::kIns, scan::kIns, Action::kToggleInsert, InsertAfter::kToggled},
+    {kExt, scan::kDel, scan::kDel, Action::kEraseAt, kSame},
+    {kExt, scan::kUp, scan::kUp, Action::kRefuse, kSame},
+    {kExt, scan::kDown, scan::kDown, Action::kRefuse, kSame},
+    {kExt, scan::kPgUp, scan::kPgUp, Action::kRefuse, kSame},
+    {kExt, scan::kPgDn, scan::kPgDn, Action::kRefuse, kSame},
+    {kExt, scan::kCtrlHome, scan::kCtrlHome, Action::kRefuse, kSame},
+    {kExt, scan::kCtrlPgUp, scan::kCtrlPgUp, Action::kRefuse, kSame},
+    {kExt, scan::kCtrlPgDn, scan::kCtrlPgDn, Action::kRefuse, kSame},
+    {kExt, scan::kShiftTab, scan::kShiftTab, Action::kRefuse, kSame},
+    {kExt, scan::kCtrl2, scan::kCtrl2, Action::kRefuse, kSame},
+    {kExt, scan::kCtrlPrtSc, scan::kCtrlPrtSc, Action::kRefuse, kSame},
+    {kExt, 16, 25, Action::kRefuse, kSame},  // Alt-Q to Alt-P
+    {kExt, 30, 38, Action::kRefuse, kSame},  // Alt-A to Alt-L
+    {kExt, 44, 50, Action::kRefuse, kSame},  // Alt-Z to Alt-M
+    {kExt, scan::kAlt1, scan::kAltEquals, Action::kRefuse, kSame},  // Alt digits, Alt -, Alt =
+    {kExt, scan::kShiftF1, scan::kAltF1 + 9, Action::kRefuse, kSame},  // Shift/Ctrl/Alt F1-F10
+    {kExt, scan::kShiftF11, scan::kAltF12, Action::kRefuse, kSame},    // Shift/Ctrl/Alt F11-F12
+    {kExt, 0, 255, Action::kNothing, kSame},  // every other extended key
 };
 
 // Keys typed ahead are taken together, at most this many, with one redraw.
@@ -102,7 +102,7 @@ constexpr std::size_t kGroupLimit = 16;
 constexpr std::size_t kTabWidth = 8;
 
 // The keyboard's marks stand for no key.
-constexpr KeyRule kMarkRule = {kChar, 0, 255, Action::nothing, kSame};
+constexpr KeyRule kMarkRule = {kChar, 0, 255, Action::kNothing, kSame};
 
 // The rule of the key table that holds a key.
 const KeyRule& rule_of(Key key) {
@@ -115,7 +115,7 @@ const KeyRule& rule_of(Key key) {
 // Typing keys put characters into the line; only they gather into a group.
 bool is_typing(Key key) {
   Action action = rule_of(key).action;
-  return action == Action::type || action == Action::tab;
+  return action == Action::kType || action == Action::kTab;
 }
 
 // Words are runs of ASCII letters and digits.
@@ -193,7 +193,7 @@ LineEntry LineEditor::run() {
   while (true) {
     show_entry_position();
     std::optional<Key> key = next_key();
-    if (!key || rule_of(*key).action == Action::break_entry) {
+    if (!key || rule_of(*key).action == Action::kBreakEntry) {
       position_ = line_.size();
       show_entry_position();
       return {line_, position_, true};
@@ -218,7 +218,7 @@ void LineEditor::start() {
 // The next key: one held back from a group, or one waited for with the cursor shown.
 std::optional<Key> LineEditor::next_key() {
   if (held_) return std::exchange(held_, std::nullopt);
-  screen_.show_cursor(insert_ ? CursorShape::lower_half_block : CursorShape::underline);
+  screen_.show_cursor(insert_ ? CursorShape::kLowerHalfBlock : CursorShape::kUnderline);
   std::optional<Key> key;
   try {
     key = keys_.wait_key();
@@ -234,27 +234,27 @@ std::optional<Key> LineEditor::next_key() {
 bool LineEditor::act(Key key) {
   const KeyRule& rule = rule_of(key);
   switch (rule.action) {
-    case Action::type:
-    case Action::tab: type_group(key); break;
-    case Action::enter: return false;
-    case Action::backspace: backspace(); break;
-    case Action::erase_at: erase_at(); break;
-    case Action::left: position_ -= position_ > 0 ? 1 : 0; break;
-    case Action::right: right(); break;
-    case Action::word_left: position_ = word_start_before(line_, position_); break;
-    case Action::word_right: position_ = next_word_start(line_, position_); break;
-    case Action::home: position_ = 0; break;
-    case Action::end: position_ = line_.size(); break;
-    case Action::erase_line: replace_line({}, 0, 0); break;
-    case Action::erase_to_end: replace_line(line_.substr(0, position_), position_, position_); break;
-    case Action::toggle_key_line: screen_.toggle_key_line(); break;
-    case Action::refuse: keys_.beep(); break;
-    case Action::toggle_insert:
-    case Action::break_entry:
-    case Action::nothing: break;
+    case Action::kType:
+    case Action::kTab: type_group(key); break;
+    case Action::kEnter: return false;
+    case Action::kBackspace: backspace(); break;
+    case Action::kEraseAt: erase_at(); break;
+    case Action::kLeft: position_ -= position_ > 0 ? 1 : 0; break;
+    case Action::kRight: right(); break;
+    case Action::kWordLeft: position_ = word_start_before(line_, position_); break;
+    case Action::kWordRight: position_ = next_word_start(line_, position_); break;
+    case Action::kHome: position_ = 0; break;
+    case Action::kEnd: position_ = line_.size(); break;
+    case Action::kEraseLine: replace_line({}, 0, 0); break;
+    case Action::kEraseToEnd: replace_line(line_.substr(0, position_), position_, position_); break;
+    case Action::kToggleKeyLine: screen_.toggle_key_line(); break;
+    case Action::kRefuse: keys_.beep(); break;
+    case Action::kToggleInsert:
+    case Action::kBreakEntry:
+    case Action::kNothing: break;
   }
-  if (rule.insert == InsertAfter::off) insert_ = false;
-  if (rule.insert == InsertAfter::toggled) insert_ = !insert_;
+  if (rule.insert == InsertAfter::kOff) insert_ = false;
+  if (rule.insert == InsertAfter::kToggled) insert_ = !insert_;
   return true;
 }
 
@@ -274,7 +274,7 @@ void LineEditor::type_group(Key first) {
   std::string line = line_;
   std::size_t position = position_;
   for (Key key : group) {
-    if (rule_of(key).action == Action::tab) {
+    if (rule_of(key).action == Action::kTab) {
       for (std::size_t n = kTabWidth - position % kTabWidth; n > 0; --n) type_into(line, position, ' ', insert_);
     } else {
       type_into(line, position, static_cast<char>(key.code), insert_);

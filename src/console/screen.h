@@ -28,7 +28,7 @@ struct ScreenSize {
 constexpr int kMaxScreenSide = 255;
 ScreenSize bounded_screen_size(int rows, int columns);
 
-enum class CursorShape { start, underline, lower_half_block };
+enum class CursorShape { kStart, kUnderline, kLowerHalfBlock };
 
 // Where text goes: the screen itself, or a redirected standard output that counts its column.
 // The fit test, tab_to and line ends work the same on both.
@@ -117,7 +117,7 @@ class Screen : public TextOutput {
   int column_ = 1;
   bool key_line_on_ = false;
   bool cursor_visible_ = false;
-  CursorShape cursor_shape_ = CursorShape::start;
+  CursorShape cursor_shape_ = CursorShape::kStart;
   std::uint64_t scroll_count_ = 0;
   std::uint64_t change_count_ = 0;
 };

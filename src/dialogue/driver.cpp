@@ -70,8 +70,8 @@ int run_program(Console& console, FileSystem& file_system) {
     std::string data_path = ask_data_path(console, file, lock);
     ReplacementSelection selection = select_replacements(console, file);
     check_progress_rows(console);
-    IndividualPass(file, selection, progress_on(console, kIndividualLayout.progress_row));
-    MarriagePass(file, data_path, selection, progress_on(console, kMarriageLayout.progress_row));
+    individual_pass(file, selection, progress_on(console, kIndividualLayout.progress_row));
+    marriage_pass(file, data_path, selection, progress_on(console, kMarriageLayout.progress_row));
     end_program();
   });
 }

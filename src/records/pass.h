@@ -106,7 +106,7 @@ void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSel
 
 // Rewrites indiv2.dat, left open by the data-path dialogue; it stays open.
 template <class ShowProgress>
-void IndividualPass(RecordFile& file, const ReplacementSelection& selection,
+void individual_pass(RecordFile& file, const ReplacementSelection& selection,
                     ShowProgress&& show_progress) {
   run_pass(file, kIndividualLayout, selection, show_progress);
 }
@@ -114,7 +114,7 @@ void IndividualPass(RecordFile& file, const ReplacementSelection& selection,
 // Closes the individual file, then opens `data_path` + "marr2.dat" (created empty when absent),
 // rewrites it and closes it. The caller ends the program after it.
 template <class ShowProgress>
-void MarriagePass(RecordFile& file, std::string_view data_path, const ReplacementSelection& selection,
+void marriage_pass(RecordFile& file, std::string_view data_path, const ReplacementSelection& selection,
                   ShowProgress&& show_progress) {
   file.close_record_file();
   file.open_record_file(std::string(data_path) + std::string(kMarriageFileName), kDataFileNumber,

@@ -12,16 +12,16 @@ namespace {
 
 static_assert(std::numeric_limits<double>::is_iec559, "values are IEEE 754 double precision");
 
-constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t double_overflow_significand = ~std::uint64_t{0} << 10;  // at 2^1023
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kDoubleOverflowSignificand = ~std::uint64_t{0} << 10;  // at 2^1023
 
 // ---- Exact big integers, only to derive the powers of ten at compile time ----
 
-constexpr int big_limbs = 48;  // 10^448 has 1489 bits
+constexpr int kBigLimbs = 48;  // 10^448 has 1489 bits
 
-// An unsigned integer of up to big_limbs 32-bit limbs, least significant first.
+// An unsigned integer of up to kBigLimbs 32-bit limbs, least significant first.
 struct BigUnsigned {
-  std::array<std::uint32_t, big_limbs> limb{};
+  std::array<std::uint32_t, kBigLimbs> limb{};
   int size = 0;  // limbs in use; the top one is nonzero
 };
 
@@ -94,7 +94,7 @@ constexpr void double_in_place(BigUnsigned& a) { multiply_small(a, 2); }
 // Adds one unit in the last place of a 64-bit significand, carrying into the exponent.
 constexpr Extended rounded_up(Extended x) {
   if (++x.significand == 0) {
-    x.significand = top_bit;
+    x.significand = kTopBit;
     ++x.exponent;
   }
   return x;
@@ -149,13 +149,13 @@ constexpr PowerGroup power_group(int g) {
 }
 
 // One compile-time evaluation per group keeps each within the compilers' evaluation limits.
-constexpr PowerGroup group0 = power_group(0);
-constexpr PowerGroup group1 = power_group(1);
-constexpr PowerGroup group2 = power_group(2);
+constexpr PowerGroup kGroup0 = power_group(0);
+constexpr PowerGroup kGroup1 = power_group(1);
+constexpr PowerGroup kGroup2 = power_group(2);
 
 // The constant for octal digit d of group g, for a negative or positive power.
 constexpr Extended table_power(bool negative, int g, int d) {
-  const PowerGroup& group = g == 0 ? group0 : g == 1 ? group1 : group2;
+  const PowerGroup& group = g == 0 ? kGroup0 : g == 1 ? kGroup1 : kGroup2;
   return negative ? group.negative[d - 1] : group.positive[d - 1];
 }
 
@@ -169,26 +169,26 @@ struct Wide {
 
 // a × b exactly, from 32-bit halves.
 constexpr Wide multiply_wide(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t low_half = 0xFFFFFFFF;
-  std::uint64_t ll = (a & low_half) * (b & low_half);
-  std::uint64_t hl = (a >> 32) * (b & low_half);
-  std::uint64_t lh = (a & low_half) * (b >> 32);
+  constexpr std::uint64_t kLowHalf = 0xFFFFFFFF;
+  std::uint64_t ll = (a & kLowHalf) * (b & kLowHalf);
+  std::uint64_t hl = (a >> 32) * (b & kLowHalf);
+  std::uint64_t lh = (a & kLowHalf) * (b >> 32);
   std::uint64_t hh = (a >> 32) * (b >> 32);
-  std::uint64_t cross = (ll >> 32) + (hl & low_half) + lh;  // cannot wrap
-  return {hh + (hl >> 32) + (cross >> 32), (cross << 32) | (ll & low_half)};
+  std::uint64_t cross = (ll >> 32) + (hl & kLowHalf) + lh;  // cannot wrap
+  return {hh + (hl >> 32) + (cross >> 32), (cross << 32) | (ll & kLowHalf)};
 }
 
 // a × b rounded to a 64-bit significand, nearest, ties to even.
 constexpr Extended multiply(Extended a, Extended b) {
   Wide p = multiply_wide(a.significand, b.significand);
   Extended x{p.high, a.exponent + b.exponent + 64};
-  std::uint64_t rest = p.low;  // the dropped bits, scaled so that one half is top_bit
-  if ((p.high & top_bit) == 0) {
+  std::uint64_t rest = p.low;  // the dropped bits, scaled so that one half is kTopBit
+  if ((p.high & kTopBit) == 0) {
     x.significand = (p.high << 1) | (p.low >> 63);
     rest = p.low << 1;
     --x.exponent;
   }
-  bool up = rest > top_bit || (rest == top_bit && (x.significand & 1));
+  bool up = rest > kTopBit || (rest == kTopBit && (x.significand & 1));
   return up ? rounded_up(x) : x;
 }
 
@@ -201,13 +201,13 @@ constexpr Extended loaded(std::uint64_t m) {
 // An extended number rounded to double, subnormals included; empty at 2^1024 - 2^970 and above.
 std::optional<double> nearest_double(Extended x) {
   int top = x.exponent + 63;  // x lies in [2^top, 2^(top+1))
-  if (top > 1023 || (top == 1023 && x.significand >= double_overflow_significand))
+  if (top > 1023 || (top == 1023 && x.significand >= kDoubleOverflowSignificand))
     return std::nullopt;
   int drop = top >= -1022 ? 11 : -1011 - top;  // bits below the double's last place
   if (drop > 64) return 0.0;                   // below half the smallest subnormal
   std::uint64_t kept = drop == 64 ? 0 : x.significand >> drop;
   std::uint64_t rest = drop == 64 ? x.significand : x.significand << (64 - drop);
-  if (rest > top_bit || (rest == top_bit && (kept & 1))) ++kept;
+  if (rest > kTopBit || (rest == kTopBit && (kept & 1))) ++kept;
   return std::ldexp(static_cast<double>(kept), x.exponent + drop);
 }
 

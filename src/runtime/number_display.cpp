@@ -11,8 +11,8 @@
 namespace codemend {
 namespace {
 
-constexpr int kept_digits = 7;     // significant digits shown
-constexpr int fixed_reach = 7;     // largest |E| and n + E that still show in fixed form
+constexpr int kKeptDigits = 7;     // significant digits shown
+constexpr int kFixedReach = 7;     // largest |E| and n + E that still show in fixed form
 
 // A magnitude as decimal digits D (most significant first, no leading zero) times 10^exponent.
 struct DecimalDigits {
@@ -72,11 +72,11 @@ DecimalDigits exact_digits(float magnitude) {
 // Rounds to the kept digits, halves away from zero, and drops trailing zeros.
 DecimalDigits rounded(DecimalDigits number) {
   std::string& digits = number.digits;
-  if (static_cast<int>(digits.size()) > kept_digits) {
-    bool round_up = digits[kept_digits] >= '5';
-    number.exponent += static_cast<int>(digits.size()) - kept_digits;
-    digits.resize(kept_digits);
-    int i = kept_digits - 1;
+  if (static_cast<int>(digits.size()) > kKeptDigits) {
+    bool round_up = digits[kKeptDigits] >= '5';
+    number.exponent += static_cast<int>(digits.size()) - kKeptDigits;
+    digits.resize(kKeptDigits);
+    int i = kKeptDigits - 1;
     for (; round_up && i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
     if (round_up && i >= 0) ++digits[i];
     if (round_up && i < 0) digits.insert(digits.begin(), '1');
@@ -112,7 +112,7 @@ std::string digits_text(float magnitude) {
   if (magnitude == 0) return "0";
   DecimalDigits number = rounded(exact_digits(magnitude));
   int n = static_cast<int>(number.digits.size());
-  bool fixed = std::abs(number.exponent) <= fixed_reach && n + number.exponent <= fixed_reach;
+  bool fixed = std::abs(number.exponent) <= kFixedReach && n + number.exponent <= kFixedReach;
   return fixed ? fixed_form(number) : exponent_form(number);
 }
 

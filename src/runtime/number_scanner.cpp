@@ -13,10 +13,10 @@ namespace {
 
 static_assert(std::numeric_limits<float>::is_iec559, "values are IEEE 754 single precision");
 
-constexpr int mantissa_digits = 18;         // significant digits that form M
-constexpr int exponent_cap = 32767;         // the typed exponent stops growing past this
-constexpr std::int64_t whole_cap = 1'000'000'000'000'000;  // beyond every suffix range
-constexpr double single_overflow = 0x1.ffffffp127;          // 2^128 - 2^103
+constexpr int kMantissaDigits = 18;         // significant digits that form M
+constexpr int kExponentCap = 32767;         // the typed exponent stops growing past this
+constexpr std::int64_t kWholeCap = 1'000'000'000'000'000;  // beyond every suffix range
+constexpr double kSingleOverflow = 0x1.ffffffp127;          // 2^128 - 2^103
 
 // ---- Scanning the line ----
 
@@ -60,7 +60,7 @@ int digit_value(int c, int radix) {
 
 // A field's value, or the field error that ended the scan.
 struct FieldResult {
-  ScanOutcome outcome = ScanOutcome::accepted;
+  ScanOutcome outcome = ScanOutcome::kAccepted;
   float value = 0;
 };
 
@@ -85,9 +85,9 @@ FieldResult finish_field(Cursor& cursor, std::optional<double> value, const Whol
   int suffix = cursor.peek();
   bool is_suffix = suffix == '!' || suffix == '#' || suffix == '%' || suffix == '&';
   if (is_suffix) cursor.advance();
-  if (is_suffix && !suffix_accepts(suffix, whole)) return {ScanOutcome::type_mismatch};
-  if (!value || std::fabs(*value) >= single_overflow) return {ScanOutcome::overflow};
-  return {ScanOutcome::accepted, static_cast<float>(*value)};
+  if (is_suffix && !suffix_accepts(suffix, whole)) return {ScanOutcome::kTypeMismatch};
+  if (!value || std::fabs(*value) >= kSingleOverflow) return {ScanOutcome::kOverflow};
+  return {ScanOutcome::kAccepted, static_cast<float>(*value)};
 }
 
 // What the decimal form collected.
@@ -97,11 +97,11 @@ struct DecimalField {
   bool has_point = false;
   bool has_exponent_letter = false;
   bool nonzero_seen = false;
-  std::uint64_t m = 0;  // the first significant digits, up to mantissa_digits of them
+  std::uint64_t m = 0;  // the first significant digits, up to kMantissaDigits of them
   int m_digits = 0;
   std::int64_t significant_before_point = 0;
   std::int64_t zeros_after_point = 0;  // between the point and the first nonzero digit
-  std::int64_t whole = 0;              // all the digits as an integer, saturated at whole_cap
+  std::int64_t whole = 0;              // all the digits as an integer, saturated at kWholeCap
   int exponent = 0;
   bool exponent_negative = false;
   bool exponent_full = false;  // the exponent has stopped growing
@@ -110,14 +110,14 @@ struct DecimalField {
 // Takes one mantissa digit into M, P and the whole-number value.
 void add_mantissa_digit(DecimalField& field, int digit) {
   field.any_digit = true;
-  field.whole = std::min(field.whole * 10 + digit, whole_cap);
+  field.whole = std::min(field.whole * 10 + digit, kWholeCap);
   field.nonzero_seen = field.nonzero_seen || digit != 0;
   if (!field.nonzero_seen) {
     if (field.has_point) ++field.zeros_after_point;
     return;
   }
   if (!field.has_point) ++field.significant_before_point;
-  if (field.m_digits < mantissa_digits) {
+  if (field.m_digits < kMantissaDigits) {
     field.m = field.m * 10 + static_cast<std::uint64_t>(digit);
     ++field.m_digits;
   }
@@ -151,7 +151,7 @@ void read_exponent(Cursor& cursor, DecimalField& field) {
   for (skip_field_blanks(cursor); cursor.peek() >= '0' && cursor.peek() <= '9';
        skip_field_blanks(cursor)) {
     int grown = field.exponent * 10 + (cursor.peek() - '0');
-    field.exponent_full = field.exponent_full || grown > exponent_cap;
+    field.exponent_full = field.exponent_full || grown > kExponentCap;
     if (!field.exponent_full) field.exponent = grown;
     cursor.advance();
   }
@@ -160,8 +160,8 @@ void read_exponent(Cursor& cursor, DecimalField& field) {
 // The power X that, with M padded to 18 digits, gives the field's magnitude.
 int decimal_power(const DecimalField& field) {
   std::int64_t p = field.significant_before_point > 0
-                       ? field.significant_before_point - mantissa_digits
-                       : -mantissa_digits - field.zeros_after_point;
+                       ? field.significant_before_point - kMantissaDigits
+                       : -kMantissaDigits - field.zeros_after_point;
   std::int64_t x = (field.exponent_negative ? -field.exponent : field.exponent) + p;
   return static_cast<int>(std::clamp<std::int64_t>(x, kMinDecimalPower, kMaxDecimalPower));
 }
@@ -170,7 +170,7 @@ int decimal_power(const DecimalField& field) {
 std::optional<double> decimal_field_value(const DecimalField& field) {
   if (!field.nonzero_seen) return 0.0;  // the sign of a zero is dropped
   std::uint64_t m = field.m;
-  for (int i = field.m_digits; i < mantissa_digits; ++i) m *= 10;
+  for (int i = field.m_digits; i < kMantissaDigits; ++i) m *= 10;
   std::optional<double> value = decimal_value(m, decimal_power(field));
   if (value && field.negative) value = -*value;
   return value;
@@ -228,7 +228,7 @@ FieldResult read_radix(Cursor& cursor) {
     any_digit = true;
   }
   // The scan stops after the digit that overflowed; a digit after it is left to reject the line.
-  if (overflowed && digit_value(cursor.peek(), radix) >= 0) return {ScanOutcome::accepted, 0};
+  if (overflowed && digit_value(cursor.peek(), radix) >= 0) return {ScanOutcome::kAccepted, 0};
   std::uint32_t pattern = negative ? 0u - digits : digits;
   bool short_pattern = (pattern >> 16) == 0;
   std::int64_t as_integer =
@@ -256,14 +256,14 @@ ScanResult scan_numbers(std::string_view line, int count) {
   std::vector<float> values;
   for (int k = 1; k <= count; ++k) {
     FieldResult field = read_field(cursor);
-    if (field.outcome != ScanOutcome::accepted) return {field.outcome, {}};
+    if (field.outcome != ScanOutcome::kAccepted) return {field.outcome, {}};
     values.push_back(field.value);
     skip_item_blanks(cursor);
     bool last = k == count;
     if (last ? !cursor.at_end() : cursor.peek() != ',') return {};
     if (!last) cursor.advance();
   }
-  return {ScanOutcome::accepted, std::move(values)};
+  return {ScanOutcome::kAccepted, std::move(values)};
 }
 
 }  // namespace codemend

@@ -6,10 +6,10 @@
 
 namespace codemend {
 
-enum class ScanOutcome { accepted, overflow, type_mismatch, rejected };
+enum class ScanOutcome { kAccepted, kOverflow, kTypeMismatch, kRejected };
 
 struct ScanResult {
-  ScanOutcome outcome = ScanOutcome::rejected;
+  ScanOutcome outcome = ScanOutcome::kRejected;
   std::vector<float> values;  // `count` values when accepted, else empty
 };
 

@@ -60,13 +60,13 @@ class RecordingKeyboard : public ByteInput {
   Log& log_;
 };
 
-enum class Mode { terminal, redirected };
+enum class Mode { kTerminal, kRedirected };
 
 // A console of 25 by 80 on the recording devices, its keyboard in `mode`.
 struct Fixture {
   explicit Fixture(Mode mode) {
     ConsoleSetup setup;
-    setup.stdin_redirected = mode == Mode::redirected;
+    setup.stdin_redirected = mode == Mode::kRedirected;
     setup.display = &display;
     setup.input = &keyboard;
     setup.key_strings = {{"\033OP", extended_key(scan::kF1)}};
@@ -86,7 +86,7 @@ struct Fixture {
 };
 
 TEST(Console, AKeyQuestionDrawsOnceBeforeItsFirstWaitAndAgainOnlyAfterAChange) {
-  Fixture f(Mode::terminal);
+  Fixture f(Mode::kTerminal);
   f.console->clear_screen();
   f.console->write_text("Level ? ");
   f.keyboard.script = {{""}, {""}, {"4"}};
@@ -110,14 +110,14 @@ TEST(Console, LineEntryShowsTheCursorBeforeEachWaitAndBeepsAtARefusedKey) {
   };
   const Case cases[] = {
       // "ab" come together: one wait, the b taken as typed ahead, then a look for more.
-      {Mode::terminal, {"ab", "\a", "\r"},
+      {Mode::kTerminal, {"ab", "\a", "\r"},
        {"draw 1,3 shown", "read -1", "read 0", "draw 1,5 shown", "read -1", "beep", "draw 1,5 shown", "read -1"}},
       // Redirected input is read ahead whole: Ctrl-G is held behind the group, and no wait
       // comes before it.
-      {Mode::redirected, {"ab\a\r"}, {"draw 1,3 shown", "read -1", "beep", "draw 1,5 shown"}},
+      {Mode::kRedirected, {"ab\a\r"}, {"draw 1,3 shown", "read -1", "beep", "draw 1,5 shown"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode == Mode::terminal ? "terminal" : "redirected");
+    SCOPED_TRACE(c.mode == Mode::kTerminal ? "terminal" : "redirected");
     Fixture f(c.mode);
     for (const std::string& chunk : c.chunks) f.keyboard.script.push_back({chunk});
     EXPECT_EQ(f.console->read_line("? "), "ab");
@@ -126,7 +126,7 @@ TEST(Console, LineEntryShowsTheCursorBeforeEachWaitAndBeepsAtARefusedKey) {
 }
 
 TEST(Console, ARedrawSignalSendsEverythingAgainOnceAndTheEndGivesTheTerminalBack) {
-  Fixture f(Mode::terminal);
+  Fixture f(Mode::kTerminal);
   install_signal_handlers({-1, ""});
   f.console->write_text("x");
   f.console->flush();
@@ -138,7 +138,7 @@ TEST(Console, ARedrawSignalSendsEverythingAgainOnceAndTheEndGivesTheTerminalBack
 }
 
 TEST(Console, TheClosingPromptDropsWhatWasTypedAndWaitsForAFreshKey) {
-  Fixture f(Mode::terminal);
+  Fixture f(Mode::kTerminal);
   f.keyboard.script = {{"xy", true}, {"\033O", true}, {"z"}, {"w"}};
   f.console->discard_keys();
   f.console->wait_for_key();
@@ -153,9 +153,9 @@ TEST(Console, KeysByMode) {
     std::vector<std::string> keys;  // what poll_key gives for each key of `bytes`
   };
   const Case cases[] = {
-      {Mode::terminal, "3\033OP\003", {"3", std::string("\0;", 2), "\003"}},
-      {Mode::terminal, "\u03b1\u2261\u00b2a", {"a"}},  // the keyboard's marks (their glyphs typed) are no keys
-      {Mode::redirected, "\xe0" + std::string(1, '\0') + "\033", {"\xe0", std::string(1, '\0'), "\033"}},
+      {Mode::kTerminal, "3\033OP\003", {"3", std::string("\0;", 2), "\003"}},
+      {Mode::kTerminal, "\u03b1\u2261\u00b2a", {"a"}},  // the keyboard's marks (their glyphs typed) are no keys
+      {Mode::kRedirected, "\xe0" + std::string(1, '\0') + "\033", {"\xe0", std::string(1, '\0'), "\033"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -166,11 +166,11 @@ TEST(Console, KeysByMode) {
 }
 
 TEST(Console, TheEndOfTheInputByMode) {
-  Fixture redirected(Mode::redirected);
+  Fixture redirected(Mode::kRedirected);
   redirected.keyboard.ends = true;
   EXPECT_THROW(redirected.console->poll_key(), InputEnded);
 
-  Fixture terminal(Mode::terminal);
+  Fixture terminal(Mode::kTerminal);
   terminal.keyboard.ends = true;
   try {
     terminal.console->poll_key();
@@ -179,7 +179,7 @@ TEST(Console, TheEndOfTheInputByMode) {
     EXPECT_EQ(stop.signal, SIGHUP);
   }
 
-  Fixture entry(Mode::redirected);
+  Fixture entry(Mode::kRedirected);
   entry.keyboard.script = {{"ab"}};
   entry.keyboard.ends = true;
   try {

@@ -56,10 +56,10 @@ TEST_F(Display, OnlyChangedCellsAreSentAndNearbyRunsJoin) {
 TEST_F(Display, VisibleCursorTakesItsShapeAndHidesWhileCellsAreWritten) {
   draw();
   screen.move_cursor(5, 51);
-  screen.show_cursor(CursorShape::underline);
+  screen.show_cursor(CursorShape::kUnderline);
   EXPECT_EQ(draw(), "<style3><5,51><show>");
   screen.put_char('x');
-  screen.show_cursor(CursorShape::lower_half_block);
+  screen.show_cursor(CursorShape::kLowerHalfBlock);
   EXPECT_EQ(draw(), "<hide>x<style1><show>") << "the terminal's cursor was already there";
 }
 

@@ -10,7 +10,7 @@ namespace codemend {
 
 // Shows a key as "ch 13" or "ext 59" in failure messages (found by argument lookup).
 [[maybe_unused]] static void PrintTo(const Key& key, std::ostream* out) {
-  *out << (key.kind == Key::Kind::character ? "ch " : "ext ") << int{key.code};
+  *out << (key.kind == Key::Kind::kCharacter ? "ch " : "ext ") << int{key.code};
 }
 
 namespace {

@@ -346,9 +346,9 @@ TEST(LineEditor, CursorIsShownOnlyWhileWaitingInTheShapeOfTheMode) {
   f.edit();
   ASSERT_EQ(f.keys.waits.size(), 4u);
   for (const auto& wait : f.keys.waits) EXPECT_TRUE(wait.cursor_visible);
-  EXPECT_EQ(f.keys.waits[0].shape, CursorShape::underline);
-  EXPECT_EQ(f.keys.waits[2].shape, CursorShape::lower_half_block);
-  EXPECT_EQ(f.keys.waits[3].shape, CursorShape::underline);
+  EXPECT_EQ(f.keys.waits[0].shape, CursorShape::kUnderline);
+  EXPECT_EQ(f.keys.waits[2].shape, CursorShape::kLowerHalfBlock);
+  EXPECT_EQ(f.keys.waits[3].shape, CursorShape::kUnderline);
   EXPECT_FALSE(f.screen.cursor_visible());
 }
 

@@ -271,10 +271,10 @@ TEST(Screen, ChangeCountGrowsWithEveryVisibleChange) {
   screen.put_char('a');
   EXPECT_GT(screen.change_count(), before);
   before = screen.change_count();
-  screen.show_cursor(CursorShape::lower_half_block);
+  screen.show_cursor(CursorShape::kLowerHalfBlock);
   EXPECT_GT(screen.change_count(), before);
   EXPECT_TRUE(screen.cursor_visible());
-  EXPECT_EQ(screen.cursor_shape(), CursorShape::lower_half_block);
+  EXPECT_EQ(screen.cursor_shape(), CursorShape::kLowerHalfBlock);
   before = screen.change_count();
   screen.hide_cursor();
   EXPECT_GT(screen.change_count(), before);

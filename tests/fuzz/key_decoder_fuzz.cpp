@@ -31,7 +31,7 @@ void check(bool holds) {
 // Checks the keys given so far and forgets them.
 void check_keys(std::vector<Key>& keys) {
   for (const Key& key : keys)
-    check(key.kind == Key::Kind::character || reported_scan(key.code));
+    check(key.kind == Key::Kind::kCharacter || reported_scan(key.code));
   keys.clear();
 }
 

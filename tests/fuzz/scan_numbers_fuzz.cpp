@@ -14,7 +14,7 @@ constexpr std::size_t longest_line = 255;
 
 // Whether a scan result has one of the three permitted shapes.
 bool well_formed(const codemend::ScanResult& result) {
-  if (result.outcome != codemend::ScanOutcome::accepted) return result.values.empty();
+  if (result.outcome != codemend::ScanOutcome::kAccepted) return result.values.empty();
   if (result.values.size() != 2) return false;
   for (float value : result.values)
     if (!std::isfinite(value)) return false;

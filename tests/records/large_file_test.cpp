@@ -87,7 +87,7 @@ TEST(SparseFile, PartialFinalRecordOfALargeFileIsLeftAlone) {
   RecordFile file(*file_system);
   file.open_record_file(name, 1, 92);
   std::int64_t last_shown = 0;
-  IndividualPass(file, ReplacementSelection{"4", {{{{5, 6}}}, 1}}, [&](std::int64_t r) { last_shown = r; });
+  individual_pass(file, ReplacementSelection{"4", {{{{5, 6}}}, 1}}, [&](std::int64_t r) { last_shown = r; });
   file.close_record_file();
 
   EXPECT_EQ(last_shown, kWholeRecords);

@@ -276,9 +276,9 @@ TEST_F(PassOnFake, BothPassesInTurn) {
   file.open_record_file("DATA\\indiv2.dat", 1, 92);
   std::vector<std::pair<int, std::int64_t>> shown;
   auto selection = select("4", {{5, -7}});
-  IndividualPass(file, selection, [&](std::int64_t r) { shown.emplace_back(kIndividualLayout.progress_row, r); });
+  individual_pass(file, selection, [&](std::int64_t r) { shown.emplace_back(kIndividualLayout.progress_row, r); });
   EXPECT_TRUE(file.is_open());
-  MarriagePass(file, "DATA\\", selection, [&](std::int64_t r) { shown.emplace_back(kMarriageLayout.progress_row, r); });
+  marriage_pass(file, "DATA\\", selection, [&](std::int64_t r) { shown.emplace_back(kMarriageLayout.progress_row, r); });
 
   EXPECT_EQ(shown, (std::vector<std::pair<int, std::int64_t>>{{18, 2}, {18, 3}, {19, 2}}));
   put_code(individual, file_position(92, 2, 46), -7);
@@ -294,7 +294,7 @@ TEST_F(PassOnFake, AbsentMarriageFileIsCreatedEmpty) {
   fs.add_file(kIndividualName, patterned(92));
   file.open_record_file("DATA\\indiv2.dat", 1, 92);
   int shown = 0;
-  MarriagePass(file, "DATA\\", select("3", {{1, 2}}), [&](std::int64_t) { ++shown; });
+  marriage_pass(file, "DATA\\", select("3", {{1, 2}}), [&](std::int64_t) { ++shown; });
   EXPECT_EQ(shown, 0);
   ASSERT_NE(fs.file(kMarriageName), nullptr);
   EXPECT_TRUE(fs.file(kMarriageName)->bytes.empty());

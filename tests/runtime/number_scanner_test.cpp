@@ -21,10 +21,10 @@ void PrintTo(ScanOutcome outcome, std::ostream* out) {
 
 namespace {
 
-constexpr ScanOutcome ok = ScanOutcome::accepted;
-constexpr ScanOutcome overflow = ScanOutcome::overflow;
-constexpr ScanOutcome mismatch = ScanOutcome::type_mismatch;
-constexpr ScanOutcome rejected = ScanOutcome::rejected;
+constexpr ScanOutcome ok = ScanOutcome::kAccepted;
+constexpr ScanOutcome overflow = ScanOutcome::kOverflow;
+constexpr ScanOutcome mismatch = ScanOutcome::kTypeMismatch;
+constexpr ScanOutcome rejected = ScanOutcome::kRejected;
 constexpr float flt_max = std::numeric_limits<float>::max();
 constexpr float flt_tiny = std::numeric_limits<float>::denorm_min();
 
