@@ -30,10 +30,12 @@ namespace {
 constexpr std::uint8_t kEsc = 27;
 
 // The keys that terminals send as sequences, before the PC's modifier rules.
+// clang-format off
 enum class TermKey : std::uint8_t {
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kHome, kEnd, kUp, kDown, kLeft, kRight, kPgUp, kPgDn, kIns, kDel, kBackTab,
 };
+// clang-format on
 
 // Modifier bits as the xterm encoding counts them: the parameter is 1 + the bits.
 constexpr unsigned kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
@@ -45,6 +47,7 @@ struct PcCodes {
 };
 
 // Indexed by TermKey. Shift leaves the cursor and editing keys as they are, as on the PC.
+// clang-format off
 constexpr std::array<PcCodes, 23> kPcCodes{{
     {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
     {63, 88, 98, 108},   {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
@@ -53,17 +56,20 @@ constexpr std::array<PcCodes, 23> kPcCodes{{
     {75, 75, 115, 0},    {77, 77, 116, 0},    {73, 73, 132, 0},    {81, 81, 118, 0},
     {82, 82, 0, 0},      {83, 83, 0, 0},      {15, 15, 0, 0},
 }};
+// clang-format on
 
 // The keys named by a final letter alone (CSI A, SS3 P, CSI 1;5D, ...).
 struct LetterKey {
   char final_byte;
   TermKey key;
 };
+// clang-format off
 constexpr std::array<LetterKey, 10> kLetterKeys{{
     {'A', TermKey::kUp}, {'B', TermKey::kDown}, {'C', TermKey::kRight}, {'D', TermKey::kLeft},
     {'H', TermKey::kHome}, {'F', TermKey::kEnd}, {'P', TermKey::kF1}, {'Q', TermKey::kF2},
     {'R', TermKey::kF3}, {'S', TermKey::kF4},
 }};
+// clang-format on
 
 // The keys named by a number before "~" (and rxvt's "^", "$", "@"); 25 to 34 are the
 // shifted function keys of the rxvt and linux consoles.
@@ -72,6 +78,7 @@ struct NumberKey {
   TermKey key;
   unsigned modifiers;
 };
+// clang-format off
 constexpr std::array<NumberKey, 30> kNumberKeys{{
     {1, TermKey::kHome, 0},     {2, TermKey::kIns, 0},     {3, TermKey::kDel, 0},
     {4, TermKey::kEnd, 0},      {5, TermKey::kPgUp, 0},   {6, TermKey::kPgDn, 0},
@@ -84,6 +91,7 @@ constexpr std::array<NumberKey, 30> kNumberKeys{{
     {31, TermKey::kF7, kShift}, {32, TermKey::kF8, kShift}, {33, TermKey::kF9, kShift},
     {34, TermKey::kF10, kShift},
 }};
+// clang-format on
 
 // The characters of the numeric keypad in application mode (SS3 M is its Enter).
 struct KeypadKey {
@@ -105,6 +113,7 @@ constexpr std::array<LetterRow, 3> kLetterRows{{{"QWERTYUIOP", 16}, {"ASDFGHJKL"
 constexpr std::string_view kAltDigits = "1234567890";  // Alt-1 is 120, Alt-0 is 129
 
 // The menu of capabilities the caller reads from terminfo.
+// clang-format off
 constexpr std::array<KeyCapability, 30> kCapabilities{{
     {"kf1", {Key::Kind::kExtended, 59}},   {"kf2", {Key::Kind::kExtended, 60}},
     {"kf3", {Key::Kind::kExtended, 61}},   {"kf4", {Key::Kind::kExtended, 62}},
@@ -126,6 +135,7 @@ constexpr std::array<KeyCapability, 30> kCapabilities{{
     {"kNXT5", {Key::Kind::kExtended, scan::kCtrlPgDn}},
     {"kent", {Key::Kind::kCharacter, 13}},
 }};
+// clang-format on
 
 // What the bytes at the front of the held ones come to.
 struct Decoded {

@@ -8,6 +8,7 @@ namespace codemend {
 namespace {
 
 // What code page 437 shows for each code, 0 to 255.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs{
     // 0x00
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -32,6 +33,7 @@ constexpr std::array<char32_t, 256> kGlyphs{
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 // The table sorted by character, for the reverse lookup of typed characters.
 std::array<std::pair<char32_t, std::uint8_t>, 255> make_reverse() {

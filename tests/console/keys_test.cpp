@@ -124,9 +124,9 @@ TEST(KeyDecoder, RxvtAndLinuxConsoleSequences) {
 
 TEST(KeyDecoder, AltWithLetterDigitMinusEquals) {
   expect_cases({
-      {"either case of a letter", "\x1b" "a\x1b" "A", {ext(30), ext(30)}},
-      {"row ends Q P A L Z M", "\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
-      {"digits 1 9 0", "\x1b" "1\x1b" "9\x1b" "0", {ext(scan::kAlt1), ext(128), ext(129)}},
+      {"either case of a letter", "\033a\033A", {ext(30), ext(30)}},
+      {"row ends Q P A L Z M", "\x1bq\x1bp\033a\x1bl\x1bz\x1bm", {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
+      {"digits 1 9 0", "\0331\0339\0330", {ext(scan::kAlt1), ext(128), ext(129)}},
       {"minus and equals", "\x1b-\x1b=", {ext(scan::kAltMinus), ext(scan::kAltEquals)}},
       {"Alt with other keys reports nothing", "\x1b,\x1b\x7f\x1b\r\x1b\xc3\xa9", {}},
   });
@@ -143,7 +143,7 @@ TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
   EXPECT_FALSE(decoder.pending());
 
   EXPECT_EQ(decode("\x1b\x1b"), (Keys{ch(27), ch(27)}));
-  EXPECT_EQ(decode("\x1b\x1b" "a"), (Keys{ch(27), ext(30)}));
+  EXPECT_EQ(decode("\x1b\033a"), (Keys{ch(27), ext(30)}));
   EXPECT_EQ(decode("\x1bO"), Keys{ext(24)});  // Alt-O
   EXPECT_EQ(decode("\x1b["), Keys{});        // Alt-[ reports nothing
   EXPECT_EQ(decode("\x1b[1;5"), Keys{});     // cut short
@@ -170,9 +170,9 @@ TEST(KeyDecoder, Utf8BackToCodePage437) {
       {"box and greek", "\xe2\x95\xac\xce\xb1", {ch(206), ch(224)}},
       {"smiley glyph types code 1", "\xe2\x98\xba", {ch(1)}},
       {"euro and emoji are not in the page", "\xe2\x82\xac\xf0\x9f\x98\x80", {}},
-      {"lead byte then ASCII", "\xc3" "a", {ch('a')}},
-      {"three-byte start then ASCII", "\xe2\x82" "b", {ch('b')}},
-      {"stray continuation", "\x80\xbf" "c", {ch('c')}},
+      {"lead byte then ASCII", "\303a", {ch('a')}},
+      {"three-byte start then ASCII", "\xe2\202b", {ch('b')}},
+      {"stray continuation", "\x80\277c", {ch('c')}},
       {"overlong, surrogate, above U+10FFFF", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff", {}},
       {"a new lead ends the old one", "\xc3\xc3\xa9", {ch(130)}},
   });
@@ -181,22 +181,22 @@ TEST(KeyDecoder, Utf8BackToCodePage437) {
 
 TEST(KeyDecoder, EightBitBytesWithoutUtf8) {
   EXPECT_EQ(decode("\x82\xfd\xe0", {}, false), (Keys{ch(130), ch(253), ch(224)}));
-  EXPECT_EQ(decode("\x1b\x82" "a", {}, false), Keys{ch('a')});
+  EXPECT_EQ(decode("\x1b\202a", {}, false), Keys{ch('a')});
 }
 
 TEST(KeyDecoder, TerminalKeyStringsComeFirst) {
   const std::vector<KeyString> terminal{
       {"\x1bOP", ext(scan::kF12)},             // overrides the usual F1
-      {"\x1b" "ab", ext(scan::kF10)},           // longer than Alt-A
-      {"\x9b" "A", ext(scan::kUp)},             // 8-bit CSI, not UTF-8
+      {"\033ab", ext(scan::kF10)},           // longer than Alt-A
+      {"\233A", ext(scan::kUp)},             // 8-bit CSI, not UTF-8
       {"\x1b", ext(scan::kF1)},                 // a lone ESC is ignored
       {"", ext(scan::kF1)},
   };
   EXPECT_EQ(decode("\x1bOP", terminal), Keys{ext(scan::kF12)});
-  EXPECT_EQ(decode("\x1b" "ab", terminal), Keys{ext(scan::kF10)});
-  EXPECT_EQ(decode("\x1b" "ac", terminal), (Keys{ext(30), ch('c')}));
-  EXPECT_EQ(decode("\x1b" "a", terminal), Keys{ext(30)});
-  EXPECT_EQ(decode("\x9b" "A\xc3\xa9", terminal), (Keys{ext(scan::kUp), ch(130)}));
+  EXPECT_EQ(decode("\033ab", terminal), Keys{ext(scan::kF10)});
+  EXPECT_EQ(decode("\033ac", terminal), (Keys{ext(30), ch('c')}));
+  EXPECT_EQ(decode("\033a", terminal), Keys{ext(30)});
+  EXPECT_EQ(decode("\233A\xc3\xa9", terminal), (Keys{ext(scan::kUp), ch(130)}));
   EXPECT_EQ(decode("\x1b\x1b[A", terminal), Keys{});
   EXPECT_EQ(decode("\x1b", terminal), Keys{ch(27)});
 }

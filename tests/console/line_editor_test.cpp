@@ -85,7 +85,7 @@ TEST(LineEditor, EditingKeys) {
       {"Ctrl-Right from the start", typed(words) + std::vector{kHome, kCtrlRight}, words, 4},
       {"Ctrl-Right over two separators", typed(words) + std::vector{kHome, kCtrlRight, kCtrlRight}, words, 9},
       {"Ctrl-Right to the end", typed(words) + std::vector{kHome, kCtrlRight, kCtrlRight, kCtrlRight}, words, 14},
-      {"words are ASCII letters and digits", typed("a\x82" "b c") + std::vector{kCtrlLeft, kCtrlLeft}, "a\x82" "b c", 2},
+      {"words are ASCII letters and digits", typed("a\202b c") + std::vector{kCtrlLeft, kCtrlLeft}, "a\202b c", 2},
       // The control-key equivalents.
       {"Ctrl-K and Ctrl-N", typed("abc") + std::vector{ctrl('K')} + typed("X") + std::vector{ctrl('N')} + typed("Y"),
        "XbcY", 4},
