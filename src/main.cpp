@@ -53,10 +53,9 @@ constexpr std::string_view kHelp =
     "It takes no other arguments: any other command line is ignored.\n"
     "See codemend(1) for the dialogue, the exit statuses and the messages.\n";
 
-constexpr std::string_view kVersion =
-    "codemend " CODEMEND_VERSION "\n"
-    "Copyright (c) 2026 the codemend authors\n"
-    "License: MIT; this is free software with no warranty.\n";
+constexpr std::string_view kVersion = "codemend " CODEMEND_VERSION "\n"
+                                      "Copyright (c) 2026 the codemend authors\n"
+                                      "License: MIT; this is free software with no warranty.\n";
 
 // The text a lone --help or --version asks for, or nothing: any other command line is
 // ignored and the dialogue runs. Answered before the terminal is touched.

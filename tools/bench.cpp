@@ -84,7 +84,8 @@ void put_code(unsigned char* record, int position, std::int16_t code) {
 std::int16_t plain_code(std::mt19937& random) {
   while (true) {
     auto code = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 30000)(random));
-    if (std::none_of(kPairs.begin(), kPairs.end(), [code](const Pair& p) { return p.from == code; })) return code;
+    if (std::none_of(kPairs.begin(), kPairs.end(), [code](const Pair& p) { return p.from == code; }))
+      return code;
   }
 }
 
@@ -112,7 +113,8 @@ void write_data_file(const std::string& path, const Layout& layout, long records
 void write_data_set(const fs::path& directory, long n) {
   fs::create_directories(directory / "data");
   std::mt19937 random(static_cast<unsigned>(n));
-  for (const Layout& layout : kLayouts) write_data_file((directory / "data" / layout.name).string(), layout, n, random);
+  for (const Layout& layout : kLayouts)
+    write_data_file((directory / "data" / layout.name).string(), layout, n, random);
   std::ofstream(directory / "script", std::ios::binary) << input_script();
 }
 
@@ -192,8 +194,10 @@ Timing timed_run(const std::vector<std::string>& command, const std::string& dir
   if (::wait4(child, &status, 0, &usage) != child) fail("wait4");
   Timing timing;
   timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  timing.user_seconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
-  timing.system_seconds = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+  timing.user_seconds =
+      static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+  timing.system_seconds =
+      static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   timing.peak_kib = usage.ru_maxrss;
   timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return timing;
@@ -210,8 +214,8 @@ int timed_helper(const std::vector<std::string>& args) {
   Timing timing = timed_run(command, args[1], args[2], args[3] == "-" ? "" : args[3]);
   {
     std::ofstream out(result + ".part");
-    out << timing.seconds << " " << timing.user_seconds << " " << timing.system_seconds << " " << timing.peak_kib
-        << " " << timing.status << "\n";
+    out << timing.seconds << " " << timing.user_seconds << " " << timing.system_seconds << " "
+        << timing.peak_kib << " " << timing.status << "\n";
   }
   fs::rename(result + ".part", result);
   if (wait_after) ::sleep(600);
@@ -222,7 +226,8 @@ int timed_helper(const std::vector<std::string>& args) {
 Timing helper_result(const fs::path& result) {
   std::istringstream fields(read_whole(result.string()));
   Timing timing;
-  fields >> timing.seconds >> timing.user_seconds >> timing.system_seconds >> timing.peak_kib >> timing.status;
+  fields >> timing.seconds >> timing.user_seconds >> timing.system_seconds >> timing.peak_kib >>
+      timing.status;
   fs::remove(result);
   return timing;
 }
@@ -264,7 +269,8 @@ struct Bench {
   void make_data_set(long n) const {
     fs::create_directories(data_set(n));
     std::mt19937 random(static_cast<unsigned>(n));
-    for (const Layout& layout : kLayouts) write_data_file((data_set(n) / layout.name).string(), layout, n, random);
+    for (const Layout& layout : kLayouts)
+      write_data_file((data_set(n) / layout.name).string(), layout, n, random);
   }
 
   // A fresh copy of the data set n in run/<name>/data. Everything written so far is then made
@@ -280,10 +286,15 @@ struct Bench {
   }
 
   // The timing helper's words for a command run in `directory`.
-  std::vector<std::string> helper_command(const fs::path& directory, const std::string& output, bool wait_after,
-                                          const std::vector<std::string>& command) const {
-    std::vector<std::string> words{self, "--timed", (work / "result").string(), directory.string(),
-                                   (work / "script").string(), output, wait_after ? "wait" : "exit"};
+  std::vector<std::string> helper_command(const fs::path& directory, const std::string& output,
+                                          bool wait_after, const std::vector<std::string>& command) const {
+    std::vector<std::string> words{self,
+                                   "--timed",
+                                   (work / "result").string(),
+                                   directory.string(),
+                                   (work / "script").string(),
+                                   output,
+                                   wait_after ? "wait" : "exit"};
     words.insert(words.end(), command.begin(), command.end());
     return words;
   }
@@ -309,11 +320,14 @@ struct Bench {
   // The program on an 80 by 25 pane of a private tmux server; also checks rows 18 and 19.
   Timing terminal_run(long n) {
     fs::path run = fresh_copy(n, "terminal");
-    std::string tmux = "tmux -L codemend-bench-" + std::to_string(::getpid()) + "-" + std::to_string(tmux_serial++);
+    std::string tmux =
+        "tmux -L codemend-bench-" + std::to_string(::getpid()) + "-" + std::to_string(tmux_serial++);
     std::string helper = "exec";
     for (const auto& word : helper_command(run, "-", true, {program})) helper += " " + shell_quoted(word);
-    shell_output(tmux + " -f /dev/null start-server \\; set -g status off \\; set -g default-terminal tmux-256color "
-                        "\\; new-session -d -x 80 -y 25 " + shell_quoted(helper) + " 2>&1");
+    shell_output(tmux +
+                 " -f /dev/null start-server \\; set -g status off \\; set -g default-terminal tmux-256color "
+                 "\\; new-session -d -x 80 -y 25 " +
+                 shell_quoted(helper) + " 2>&1");
     // A program that never ends is a failure too, not a bench that never ends.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 + n / 10'000);
     while (!fs::exists(work / "result") && std::chrono::steady_clock::now() < deadline) ::usleep(20'000);
@@ -342,7 +356,8 @@ struct Bench {
       std::string floor = read_whole((work / "run" / "floor" / "data" / layout.name).string());
       std::string got = read_whole((work / "run" / name / "data" / layout.name).string());
       if (got != floor) {
-        std::fprintf(stderr, "bench: %s differs from the floor loop's in the %s run\n", layout.name, name.c_str());
+        std::fprintf(stderr, "bench: %s differs from the floor loop's in the %s run\n", layout.name,
+                     name.c_str());
         same = false;
       }
       if (floor == read_whole((data_set(n) / layout.name).string())) {
@@ -378,8 +393,8 @@ struct Series {
 // Prints a series' median times; the time a record is over the records of both files.
 void print_series(const Series& series, long records) {
   double per_record = 1e6 / (2.0 * static_cast<double>(records - 1));
-  std::printf("  %-26s %7.3f s  %6.3f us a record  (user %6.3f s, system %6.3f s)\n", series.name, series.seconds(),
-              series.seconds() * per_record, series.median(&Timing::user_seconds),
+  std::printf("  %-26s %7.3f s  %6.3f us a record  (user %6.3f s, system %6.3f s)\n", series.name,
+              series.seconds(), series.seconds() * per_record, series.median(&Timing::user_seconds),
               series.median(&Timing::system_seconds));
 }
 
@@ -397,9 +412,7 @@ int run_bench(Bench& bench) {
   long small = bench.records / 10;
   bench.make_data_set(bench.records);
   bench.make_data_set(small);
-  {
-    std::ofstream(bench.work / "script", std::ios::binary) << bench.script;
-  }
+  { std::ofstream(bench.work / "script", std::ios::binary) << bench.script; }
   Series floor{"floor loop", {}}, redirected{"program, redirected", {}}, terminal{"program, tmux pane", {}};
   Series floor_small{"floor loop", {}}, redirected_small{"program, redirected", {}};
   bool ok = true;
@@ -426,10 +439,11 @@ int run_bench(Bench& bench) {
     take(redirected_small, bench.redirected_run(small));
     if (round % 2 == 1) take(floor_small, bench.floor_run(small));
     ok = bench.same_as_floor("redirected", small) && ok;
-    std::printf("  round %d: floor %.3f s, redirected %.3f s, tmux pane %.3f s; at %ld records: floor %.3f s, "
-                "redirected %.3f s\n",
-                round + 1, floor.runs.back().seconds, redirected.runs.back().seconds, terminal.runs.back().seconds,
-                small, floor_small.runs.back().seconds, redirected_small.runs.back().seconds);
+    std::printf(
+        "  round %d: floor %.3f s, redirected %.3f s, tmux pane %.3f s; at %ld records: floor %.3f s, "
+        "redirected %.3f s\n",
+        round + 1, floor.runs.back().seconds, redirected.runs.back().seconds, terminal.runs.back().seconds,
+        small, floor_small.runs.back().seconds, redirected_small.runs.back().seconds);
     std::fflush(stdout);
   }
   std::printf("medians at %ld records a file, both files:\n", bench.records);
@@ -442,13 +456,20 @@ int run_bench(Bench& bench) {
   }
   double peak_kib = static_cast<double>(std::max(redirected.peak_kib(), terminal.peak_kib()));
   std::printf("targets:\n");
-  ok = report("program redirected / floor", redirected.seconds() / floor.seconds(), kRedirectedTarget, "x") && ok;
-  ok = report("program on the tmux pane / floor", terminal.seconds() / floor.seconds(), kTerminalTarget, "x") && ok;
+  ok = report("program redirected / floor", redirected.seconds() / floor.seconds(), kRedirectedTarget, "x") &&
+       ok;
+  ok = report("program on the tmux pane / floor", terminal.seconds() / floor.seconds(), kTerminalTarget,
+              "x") &&
+       ok;
   ok = report("program at " + std::to_string(bench.records) + " / at " + std::to_string(small),
-              redirected.seconds() / redirected_small.seconds(), kLinearityTarget, "x") && ok;
-  ok = report("program peak resident memory", peak_kib / 1024, static_cast<double>(kPeakTargetKib) / 1024, " MiB") && ok;
+              redirected.seconds() / redirected_small.seconds(), kLinearityTarget, "x") &&
+       ok;
+  ok = report("program peak resident memory", peak_kib / 1024, static_cast<double>(kPeakTargetKib) / 1024,
+              " MiB") &&
+       ok;
   std::printf("  (floor loop peak resident memory %.3f MiB)\n", static_cast<double>(floor.peak_kib()) / 1024);
-  std::printf("%s\n", ok ? "bench: every run byte-identical to the floor loop's, all targets met" : "bench: FAILED");
+  std::printf("%s\n",
+              ok ? "bench: every run byte-identical to the floor loop's, all targets met" : "bench: FAILED");
   return ok ? 0 : 1;
 }
 
@@ -471,13 +492,19 @@ int main(int argc, char** argv) {
   bool keep = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     bool has_value = i + 1 < args.size();
-    if (args[i] == "--records" && has_value) bench.records = std::stol(args[++i]);
-    else if (args[i] == "--rounds" && has_value) bench.rounds = std::stoi(args[++i]);
-    else if (args[i] == "--program" && has_value) bench.program = fs::absolute(args[++i]).string();
-    else if (args[i] == "--keep") keep = true;
-    else if (args[i] == "--results-only") bench.results_only = true;
+    if (args[i] == "--records" && has_value)
+      bench.records = std::stol(args[++i]);
+    else if (args[i] == "--rounds" && has_value)
+      bench.rounds = std::stoi(args[++i]);
+    else if (args[i] == "--program" && has_value)
+      bench.program = fs::absolute(args[++i]).string();
+    else if (args[i] == "--keep")
+      keep = true;
+    else if (args[i] == "--results-only")
+      bench.results_only = true;
     else {
-      std::fprintf(stderr, "usage: bench [--records N] [--rounds R] [--program PATH] [--keep] [--results-only]\n");
+      std::fprintf(stderr,
+                   "usage: bench [--records N] [--rounds R] [--program PATH] [--keep] [--results-only]\n");
       return 2;
     }
   }

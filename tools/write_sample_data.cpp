@@ -74,11 +74,11 @@ int main(int argc, char** argv) {
     return record;
   });
   ok = ok && write_file(directory + "/marr2.dat", kMarriageLength, kMarriageRecords, [](int n) {
-    auto record = filler_record(kMarriageLength, n);
-    put_code(record, 15, kLevel3Codes[n % 4]);
-    put_code(record, 17, kLevel4Codes[n % 5]);
-    return record;
-  });
+         auto record = filler_record(kMarriageLength, n);
+         put_code(record, 15, kLevel3Codes[n % 4]);
+         put_code(record, 17, kLevel4Codes[n % 5]);
+         return record;
+       });
   if (!ok) {
     std::fprintf(stderr, "could not write the sample data in %s\n", directory.c_str());
     return 1;

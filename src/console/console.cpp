@@ -1,8 +1,8 @@
 #include "console/console.h"
 
+#include "console/signals.h"
 #include "runtime/number_display.h"
 #include "runtime/run_time_error.h"
-#include "console/signals.h"
 
 namespace codemend {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
 #include "console/display.h"
@@ -57,19 +57,21 @@ class RedirectedOutput final : public TextOutput {
   int columns() const override { return columns_; }
   // write_item, then a line end, in one step.
   void write_item_line(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(std::max(columns_ - (column_ - 1), 0)) && column_ != 1) line_end();
+    if (text.size() > static_cast<std::size_t>(std::max(columns_ - (column_ - 1), 0)) && column_ != 1)
+      line_end();
     put_text(text);
     line_end();
   }
   void flush();
 
  private:
-  static constexpr std::size_t kChunk = 1 << 16;  // held bytes are handed on from this many
+  static constexpr std::size_t kChunk = 1 << 16;           // held bytes are handed on from this many
   static constexpr std::size_t kRoomAfterChunk = 1 << 12;  // for the text that completes a chunk
 
   // Adds bytes to those held, handing them all on once there are a chunk of them.
   void hold(const char* bytes, std::size_t count) {
-    if (count > held_capacity_ - held_count_) [[unlikely]] make_room(count);
+    if (count > held_capacity_ - held_count_) [[unlikely]]
+      make_room(count);
     copy_bytes(held_.get() + held_count_, bytes, count);
     held_count_ += count;
     if (held_count_ >= kChunk) flush();
@@ -164,12 +166,14 @@ class Console : private KeySource, private KeyWaits {
   void after_write() { after_writes(1); }
   void after_writes(int count) {
     check_signals();
-    if (setup_.display && (writes_unclocked_ += count) >= kWritesPerClockReading) [[unlikely]] draw_if_due();
+    if (setup_.display && (writes_unclocked_ += count) >= kWritesPerClockReading) [[unlikely]]
+      draw_if_due();
   }
   void draw_if_due();
   // Signals looked at: one load when none has come.
   void check_signals() {
-    if (signal_arrived()) [[unlikely]] take_signals();
+    if (signal_arrived()) [[unlikely]]
+      take_signals();
   }
   void take_signals();
 
@@ -182,8 +186,8 @@ class Console : private KeySource, private KeyWaits {
   std::unique_ptr<KeyMode> keys_;
   ErrorSite line_site_ = ErrorSite::here();  // where the read_line in hand was called
   std::chrono::steady_clock::time_point next_draw_{};
-  bool drawn_ = false;               // the display has drawn the model once
-  std::uint64_t drawn_change_ = 0;   // the model's change count when it was last drawn
+  bool drawn_ = false;              // the display has drawn the model once
+  std::uint64_t drawn_change_ = 0;  // the model's change count when it was last drawn
   static constexpr int kWritesPerClockReading = 16;
   int writes_unclocked_ = 0;  // writes since the clock was last read
 };

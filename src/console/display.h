@@ -19,7 +19,7 @@ class Display {
   virtual void draw(const Screen& screen) = 0;  // sends what changed since the last draw
   virtual void redraw_all() = 0;                // the next draw sends everything
   virtual void beep() = 0;
-  virtual void restore() = 0;                   // cursor and modes as they were found
+  virtual void restore() = 0;  // cursor and modes as they were found
 };
 
 // Where the bytes of standard output go when it is not the console.
@@ -33,17 +33,17 @@ class ByteOutput {
 // The terminal's control strings, found once at start (terminfo, or plain ANSI).
 struct TerminalStrings {
   std::function<std::string(int row, int column)> cursor_address;  // 0-based
-  std::function<std::string(int shape)> cursor_style;             // DECSCUSR style; may be empty
-  std::string clear;            // blank the whole terminal
+  std::function<std::string(int shape)> cursor_style;              // DECSCUSR style; may be empty
+  std::string clear;                                               // blank the whole terminal
   std::string normal_attributes;
   std::string hide_cursor;
   std::string show_cursor;
-  std::string start_cursor_style;  // the cursor style the terminal had
+  std::string start_cursor_style;   // the cursor style the terminal had
   std::string very_visible_cursor;  // when there is no style control: the insert-mode cursor
-  std::string margins_off;      // auto margins off and back on, for the bottom-right cell
+  std::string margins_off;          // auto margins off and back on, for the bottom-right cell
   std::string margins_on;
-  bool wrap_glitch = true;      // the cursor waits after the last column instead of wrapping
-  bool utf8 = true;             // glyphs as UTF-8, else "?" for every code outside 32..126
+  bool wrap_glitch = true;  // the cursor waits after the last column instead of wrapping
+  bool utf8 = true;         // glyphs as UTF-8, else "?" for every code outside 32..126
 };
 
 // What the terminal shows now, as far as the program has drawn it.
@@ -60,8 +60,7 @@ struct Frame {
 
 // The bytes that make the terminal of `rows` by `columns` show `screen`, clipped to that
 // size; `last` becomes the frame drawn.
-std::string render(Frame& last, const Screen& screen, int rows, int columns,
-                   const TerminalStrings& strings);
+std::string render(Frame& last, const Screen& screen, int rows, int columns, const TerminalStrings& strings);
 
 // The text of one cell as the terminal shows it.
 void append_glyph(std::string& out, std::uint8_t code, bool utf8);

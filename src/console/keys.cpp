@@ -148,9 +148,7 @@ struct Decoded {
 Decoded more() { return {}; }
 
 // The first `length` bytes are settled, as `key` or as nothing.
-Decoded done(std::size_t length, std::optional<Key> key = std::nullopt) {
-  return {true, length, key};
-}
+Decoded done(std::size_t length, std::optional<Key> key = std::nullopt) { return {true, length, key}; }
 
 // The unsigned value of a held byte.
 std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
@@ -213,9 +211,9 @@ std::optional<Key> alt_key(std::uint8_t byte) {
 std::optional<Key> pc_key(TermKey key, unsigned modifiers) {
   const PcCodes& codes = kPcCodes[static_cast<std::size_t>(key)];
   const std::uint8_t code = (modifiers & (kAlt | kMeta)) ? codes.alt
-                            : (modifiers & kCtrl)       ? codes.ctrl
-                            : (modifiers & kShift)      ? codes.shift
-                                                        : codes.plain;
+                            : (modifiers & kCtrl)        ? codes.ctrl
+                            : (modifiers & kShift)       ? codes.shift
+                                                         : codes.plain;
   if (code == 0) return std::nullopt;
   return extended_key(code);
 }
@@ -224,8 +222,8 @@ std::optional<Key> pc_key(TermKey key, unsigned modifiers) {
 struct Sequence {
   enum class State : std::uint8_t { kMore, kBare, kBroken, kComplete };
   State state = State::kMore;
-  std::size_t end = 0;         // the index after its last byte, unless more
-  char introducer = 0;         // '[' or 'O'
+  std::size_t end = 0;          // the index after its last byte, unless more
+  char introducer = 0;          // '[' or 'O'
   std::string_view parameters;  // "[" for the linux console's function keys
   char final_byte = 0;
 };
@@ -304,7 +302,9 @@ std::optional<std::vector<int>> parameter_numbers(std::string_view parameters) {
 }
 
 // The modifier bits of an xterm modifier parameter (1 or none: no modifier).
-unsigned modifier_bits(int parameter) { return parameter >= 2 ? static_cast<unsigned>(parameter - 1) & 15u : 0u; }
+unsigned modifier_bits(int parameter) {
+  return parameter >= 2 ? static_cast<unsigned>(parameter - 1) & 15u : 0u;
+}
 
 // What a complete sequence names: a terminal key with modifiers, or a keypad character.
 struct Meaning {
@@ -360,7 +360,8 @@ std::optional<Meaning> sequence_meaning(const Sequence& seq) {
       if (entry.final_byte == seq.final_byte) return Meaning{std::nullopt, 0, entry.character};
   }
   const char f = seq.final_byte;
-  if (seq.introducer == '[' && (f == '~' || f == '^' || f == '$' || f == '@')) return number_meaning(f, *numbers);
+  if (seq.introducer == '[' && (f == '~' || f == '^' || f == '$' || f == '@'))
+    return number_meaning(f, *numbers);
   return letter_meaning(seq.introducer, f, *numbers);
 }
 
@@ -438,7 +439,7 @@ Decoded decode_builtin(std::string_view bytes, bool utf8, bool final) {
 
 // How the held bytes stand against the terminal's own key strings.
 struct TerminalMatch {
-  bool longer = false;               // some key string continues past them
+  bool longer = false;              // some key string continues past them
   const KeyString* best = nullptr;  // the longest key string they start with
 };
 

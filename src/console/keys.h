@@ -31,14 +31,13 @@ constexpr bool is_keyboard_mark(std::uint8_t code) {
 
 // PC scan codes of the extended keys the program knows.
 namespace scan {
-constexpr std::uint8_t kCtrl2 = 3, kShiftTab = 15, kF1 = 59, kF10 = 68, kHome = 71, kUp = 72,
-                       kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81,
-                       kIns = 82, kDel = 83, kShiftF1 = 84, kCtrlF1 = 94, kAltF1 = 104,
-                       kCtrlPrtSc = 114, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117,
-                       kCtrlPgDn = 118, kCtrlHome = 119, kAlt1 = 120, kAltMinus = 130,
-                       kAltEquals = 131, kCtrlPgUp = 132, kF11 = 133, kF12 = 134,
-                       kShiftF11 = 135, kShiftF12 = 136, kCtrlF11 = 137, kCtrlF12 = 138,
-                       kAltF11 = 139, kAltF12 = 140;
+constexpr std::uint8_t kCtrl2 = 3, kShiftTab = 15, kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73,
+                       kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83,
+                       kShiftF1 = 84, kCtrlF1 = 94, kAltF1 = 104, kCtrlPrtSc = 114, kCtrlLeft = 115,
+                       kCtrlRight = 116, kCtrlEnd = 117, kCtrlPgDn = 118, kCtrlHome = 119, kAlt1 = 120,
+                       kAltMinus = 130, kAltEquals = 131, kCtrlPgUp = 132, kF11 = 133, kF12 = 134,
+                       kShiftF11 = 135, kShiftF12 = 136, kCtrlF11 = 137, kCtrlF12 = 138, kAltF11 = 139,
+                       kAltF12 = 140;
 }  // namespace scan
 
 // A key string that the terminal's description names, with the key it stands for.

@@ -8,24 +8,24 @@ namespace codemend {
 namespace {
 
 enum class Action : std::uint8_t {
-  kType,             // the key's character goes into the line
-  kTab,              // blanks up to the next multiple of 8, as typed characters
+  kType,  // the key's character goes into the line
+  kTab,   // blanks up to the next multiple of 8, as typed characters
   kEnter,
   kBackspace,
-  kEraseAt,         // Del
+  kEraseAt,  // Del
   kLeft,
   kRight,
   kWordLeft,
   kWordRight,
   kHome,
   kEnd,
-  kEraseLine,       // Esc
+  kEraseLine,      // Esc
   kEraseToEnd,     // Ctrl-End
-  kToggleInsert,    // Ins
+  kToggleInsert,   // Ins
   kToggleKeyLine,  // Ctrl-T
-  kBreakEntry,      // Ctrl-C (Ctrl-Break arrives as no key at all)
-  kRefuse,           // a beep
-  kNothing,          // silently; the line stays (Ctrl-J still turns insert mode off)
+  kBreakEntry,     // Ctrl-C (Ctrl-Break arrives as no key at all)
+  kRefuse,         // a beep
+  kNothing,        // silently; the line stays (Ctrl-J still turns insert mode off)
 };
 
 enum class InsertAfter : std::uint8_t { kUnchanged, kOff, kToggled };
@@ -46,25 +46,25 @@ constexpr auto kOff = InsertAfter::kOff;
 // The editing keys. The first rule that holds the key decides.
 constexpr KeyRule kKeyTable[] = {
     {kChar, 0, 0, Action::kNothing, kSame},
-    {kChar, 2, 2, Action::kWordLeft, kOff},           // Ctrl-B
-    {kChar, 3, 3, Action::kBreakEntry, kSame},        // Ctrl-C
-    {kChar, 5, 5, Action::kEraseToEnd, kOff},        // Ctrl-E
-    {kChar, 6, 6, Action::kWordRight, kOff},          // Ctrl-F
-    {kChar, 7, 7, Action::kRefuse, kSame},             // Ctrl-G
-    {kChar, 8, 8, Action::kBackspace, kSame},          // Backspace, Ctrl-H
-    {kChar, 9, 9, Action::kTab, kSame},                // Tab, Ctrl-I
-    {kChar, 10, 10, Action::kNothing, kOff},           // Ctrl-J, Ctrl-Enter
-    {kChar, 11, 11, Action::kHome, kOff},              // Ctrl-K
-    {kChar, 12, 12, Action::kRefuse, kSame},           // Ctrl-L
-    {kChar, 13, 13, Action::kEnter, kSame},            // Enter, Ctrl-M
-    {kChar, 14, 14, Action::kEnd, kOff},               // Ctrl-N
+    {kChar, 2, 2, Action::kWordLeft, kOff},                         // Ctrl-B
+    {kChar, 3, 3, Action::kBreakEntry, kSame},                      // Ctrl-C
+    {kChar, 5, 5, Action::kEraseToEnd, kOff},                       // Ctrl-E
+    {kChar, 6, 6, Action::kWordRight, kOff},                        // Ctrl-F
+    {kChar, 7, 7, Action::kRefuse, kSame},                          // Ctrl-G
+    {kChar, 8, 8, Action::kBackspace, kSame},                       // Backspace, Ctrl-H
+    {kChar, 9, 9, Action::kTab, kSame},                             // Tab, Ctrl-I
+    {kChar, 10, 10, Action::kNothing, kOff},                        // Ctrl-J, Ctrl-Enter
+    {kChar, 11, 11, Action::kHome, kOff},                           // Ctrl-K
+    {kChar, 12, 12, Action::kRefuse, kSame},                        // Ctrl-L
+    {kChar, 13, 13, Action::kEnter, kSame},                         // Enter, Ctrl-M
+    {kChar, 14, 14, Action::kEnd, kOff},                            // Ctrl-N
     {kChar, 18, 18, Action::kToggleInsert, InsertAfter::kToggled},  // Ctrl-R
-    {kChar, 20, 20, Action::kToggleKeyLine, kSame},  // Ctrl-T
-    {kChar, 21, 21, Action::kEraseLine, kOff},        // Ctrl-U
-    {kChar, 27, 27, Action::kEraseLine, kOff},        // Esc
-    {kChar, 28, 28, Action::kRight, kOff},             // Ctrl-backslash
-    {kChar, 29, 29, Action::kLeft, kOff},              // Ctrl-]
-    {kChar, 30, 31, Action::kRefuse, kSame},           // Ctrl-^, Ctrl-_
+    {kChar, 20, 20, Action::kToggleKeyLine, kSame},                 // Ctrl-T
+    {kChar, 21, 21, Action::kEraseLine, kOff},                      // Ctrl-U
+    {kChar, 27, 27, Action::kEraseLine, kOff},                      // Esc
+    {kChar, 28, 28, Action::kRight, kOff},                          // Ctrl-backslash
+    {kChar, 29, 29, Action::kLeft, kOff},                           // Ctrl-]
+    {kChar, 30, 31, Action::kRefuse, kSame},                        // Ctrl-^, Ctrl-_
     {kChar, 1, 255, Action::kType, kSame},  // every other character, Ctrl-A, Ctrl-D, Ctrl-O ... included
 
     {kExt, scan::kF1, scan::kF10, Action::kNothing, kSame},  // the plain function keys
@@ -88,13 +88,13 @@ constexpr KeyRule kKeyTable[] = {
     {kExt, scan::kShiftTab, scan::kShiftTab, Action::kRefuse, kSame},
     {kExt, scan::kCtrl2, scan::kCtrl2, Action::kRefuse, kSame},
     {kExt, scan::kCtrlPrtSc, scan::kCtrlPrtSc, Action::kRefuse, kSame},
-    {kExt, 16, 25, Action::kRefuse, kSame},  // Alt-Q to Alt-P
-    {kExt, 30, 38, Action::kRefuse, kSame},  // Alt-A to Alt-L
-    {kExt, 44, 50, Action::kRefuse, kSame},  // Alt-Z to Alt-M
-    {kExt, scan::kAlt1, scan::kAltEquals, Action::kRefuse, kSame},  // Alt digits, Alt -, Alt =
+    {kExt, 16, 25, Action::kRefuse, kSame},                            // Alt-Q to Alt-P
+    {kExt, 30, 38, Action::kRefuse, kSame},                            // Alt-A to Alt-L
+    {kExt, 44, 50, Action::kRefuse, kSame},                            // Alt-Z to Alt-M
+    {kExt, scan::kAlt1, scan::kAltEquals, Action::kRefuse, kSame},     // Alt digits, Alt -, Alt =
     {kExt, scan::kShiftF1, scan::kAltF1 + 9, Action::kRefuse, kSame},  // Shift/Ctrl/Alt F1-F10
     {kExt, scan::kShiftF11, scan::kAltF12, Action::kRefuse, kSame},    // Shift/Ctrl/Alt F11-F12
-    {kExt, 0, 255, Action::kNothing, kSame},  // every other extended key
+    {kExt, 0, 255, Action::kNothing, kSame},                           // every other extended key
 };
 
 // Keys typed ahead are taken together, at most this many, with one redraw.
@@ -275,7 +275,8 @@ void LineEditor::type_group(Key first) {
   std::size_t position = position_;
   for (Key key : group) {
     if (rule_of(key).action == Action::kTab) {
-      for (std::size_t n = kTabWidth - position % kTabWidth; n > 0; --n) type_into(line, position, ' ', insert_);
+      for (std::size_t n = kTabWidth - position % kTabWidth; n > 0; --n)
+        type_into(line, position, ' ', insert_);
     } else {
       type_into(line, position, static_cast<char>(key.code), insert_);
     }

@@ -51,7 +51,9 @@ Screen::Screen(int rows, int columns)
       cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_)) {}
 
 // The cell at a 1-based position, for reading.
-const Cell& Screen::cell(int row, int column) const { return cells_[cell_index(rows_, columns_, row, column)]; }
+const Cell& Screen::cell(int row, int column) const {
+  return cells_[cell_index(rows_, columns_, row, column)];
+}
 
 // The cell at a 1-based position, for writing.
 Cell& Screen::at(int row, int column) { return cells_[cell_index(rows_, columns_, row, column)]; }
@@ -71,7 +73,8 @@ void Screen::put_text(std::string_view text) {
     std::size_t room = static_cast<std::size_t>(columns_ - column_ + 1);
     std::size_t piece = std::min(room, text.size());
     Cell* first = &at(row_, column_);
-    for (std::size_t i = 0; i < piece; ++i) first[i] = Cell{static_cast<std::uint8_t>(text[i]), kNormalAttribute};
+    for (std::size_t i = 0; i < piece; ++i)
+      first[i] = Cell{static_cast<std::uint8_t>(text[i]), kNormalAttribute};
     column_ += static_cast<int>(piece);
     text.remove_prefix(piece);
     ++change_count_;
@@ -114,14 +117,16 @@ void Screen::draw_key_line() {
   for (int key = 1; key <= labels; ++key) {
     std::string label = key_label(key);
     for (int i = 0; i < kKeyLabelWidth; ++i)
-      at(rows_, (key - 1) * kKeyLabelWidth + 1 + i) = Cell{static_cast<std::uint8_t>(label[i]), kNormalAttribute};
+      at(rows_, (key - 1) * kKeyLabelWidth + 1 + i) =
+          Cell{static_cast<std::uint8_t>(label[i]), kNormalAttribute};
   }
   ++change_count_;
 }
 
 // Sets the cursor anywhere on the screen, the pending-wrap column included.
 void Screen::place_cursor(int row, int column) {
-  if (row < 1 || row > rows_ || column < 1 || column > columns_ + 1) throw std::out_of_range("no such cursor position");
+  if (row < 1 || row > rows_ || column < 1 || column > columns_ + 1)
+    throw std::out_of_range("no such cursor position");
   row_ = row;
   column_ = column;
   ++change_count_;

@@ -82,7 +82,8 @@ class Screen : public TextOutput {
   // never an argument past 255 (kMaxScreenSide).
   void check_cursor_position(int row, int column, ErrorSite where = ErrorSite::here()) const {
     int last_row = key_line_on_ ? rows_ - 1 : rows_;
-    if (row < 1 || row > last_row || column < 1 || column > columns_) raise_error(kIllegalFunctionCall, where);
+    if (row < 1 || row > last_row || column < 1 || column > columns_)
+      raise_error(kIllegalFunctionCall, where);
   }
   // write_item, then a line end, in one step: a text that fits in the rest of the row is stored
   // straight into its cells.
@@ -160,7 +161,8 @@ void store_cell_group(Cell* cells, const char* codes) {
 inline void store_cells(Cell* cells, std::string_view text) {
   std::size_t count = text.size();
   if (count < 4) {
-    for (std::size_t i = 0; i < count; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), kNormalAttribute};
+    for (std::size_t i = 0; i < count; ++i)
+      cells[i] = Cell{static_cast<std::uint8_t>(text[i]), kNormalAttribute};
   } else if (count < 8) {
     store_cell_group<4>(cells, text.data());
     store_cell_group<4>(cells + count - 4, text.data() + count - 4);

@@ -23,14 +23,15 @@ char restore_bytes[64];
 std::size_t restore_length = 0;
 void (*raw_mode_hook)() = nullptr;
 
-constexpr std::array kHandledSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE,
-                                     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr std::array kHandledSignals{SIGINT,  SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE,
+                                     SIGSEGV, SIGBUS,  SIGFPE, SIGILL,   SIGABRT, SIGQUIT};
 std::array<struct sigaction, kHandledSignals.size()> saved_actions{};
 
 // Puts the terminal's modes and cursor back (async-signal-safe calls only).
 void restore_terminal_now() {
   if (restore_fd < 0) return;
-  if (restore_length > 0) [[maybe_unused]] auto n = ::write(restore_fd, restore_bytes, restore_length);
+  if (restore_length > 0) [[maybe_unused]]
+    auto n = ::write(restore_fd, restore_bytes, restore_length);
   if (have_modes) ::tcsetattr(restore_fd, TCSADRAIN, &saved_modes);
 }
 
@@ -51,7 +52,7 @@ void on_suspend(int);
 
 // Sets the handler of a signal from inside a handler.
 void handle(int signal, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
@@ -129,7 +130,7 @@ void install_signal_handlers(const TerminalRestore& restore) {
     int signal = kHandledSignals[i];
     ::sigaction(signal, nullptr, &saved_actions[i]);
     if (keeps_ignore(signal) && saved_actions[i].sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler_for(signal);
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a signal must wake a waiting read so the flag is seen at once.

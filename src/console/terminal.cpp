@@ -55,13 +55,9 @@ TerminalStrings terminal_strings(int fd, bool utf8) {
     s.margins_on = "\033[?7h";
     return s;
   }
-  s.cursor_address = [cup](int row, int column) {
-    return terminfo::with_parameters(cup, row, column);
-  };
+  s.cursor_address = [cup](int row, int column) { return terminfo::with_parameters(cup, row, column); };
   if (std::string style = capability("Ss"); !style.empty()) {
-    s.cursor_style = [style](int shape) {
-      return terminfo::with_parameters(style, shape);
-    };
+    s.cursor_style = [style](int shape) { return terminfo::with_parameters(style, shape); };
     s.start_cursor_style = s.cursor_style(kTerminalDefaultStyle);
   }
   s.clear = capability("clear");

@@ -14,7 +14,9 @@ namespace {
 // The length of a padding at the start of `text` ("$<" digits [. digit] [*] [/] ">"), or 0.
 std::size_t padding_length(std::string_view text) {
   if (!text.starts_with("$<")) return 0;
-  auto digit = [&](std::size_t at) { return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); };
+  auto digit = [&](std::size_t at) {
+    return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+  };
   std::size_t i = 2;
   if (!digit(i)) return 0;
   while (digit(i)) ++i;

@@ -11,7 +11,7 @@ constexpr auto kClosingPause = std::chrono::milliseconds(200);
 // The exit statuses, so a script can tell how a run ended. The fatal end exits with its
 // error's number in the catalogue (see fatal_status).
 constexpr int kOrderlyStatus = 0;
-constexpr int kBreakStatus = 130;  // as a shell reports an end by SIGINT
+constexpr int kBreakStatus = 130;     // as a shell reports an end by SIGINT
 constexpr int kStopStatusBase = 128;  // plus the number of the stop signal
 
 // Files closed, then, on the console only, the prompt that waits for one fresh key.
@@ -36,9 +36,7 @@ template <typename End>
 int finish(End end, int status) {
   try {
     end();
-  } catch (const StopRequested& stop) {
-    return stop_status(stop.signal);
-  }
+  } catch (const StopRequested& stop) { return stop_status(stop.signal); }
   return status;
 }
 
@@ -78,9 +76,7 @@ int run_to_an_end(Console& console, const std::function<void()>& close_files,
     status = finish([&] { report_fatal_error(console, error, close_files); }, fatal_status(error.number()));
   } catch (const BreakRequested&) {
     status = finish([&] { end_on_break(console, close_files); }, kBreakStatus);
-  } catch (const StopRequested& stop) {
-    status = stop_status(stop.signal);
-  }
+  } catch (const StopRequested& stop) { status = stop_status(stop.signal); }
   close_files();
   console.restore_console();
   return status;

@@ -93,9 +93,7 @@ PassPlan plan_pass(const RecordLayout& layout, const ReplacementSelection& selec
 
 void stop_for_other_program(ErrorSite where) { raise_error(kPermissionDenied, where); }
 
-std::int64_t whole_record_count(RecordFile& file) {
-  return file.file_length() / file.record_length();
-}
+std::int64_t whole_record_count(RecordFile& file) { return file.file_length() / file.record_length(); }
 
 void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r) {
   file.get_record(r);

@@ -93,7 +93,8 @@ void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSel
   RecordCounter shown(2);
   for (std::int64_t r = 2; r <= record_count; ++r) {
     // The other program waits for the close: the records done stay whole, the rest untouched.
-    if (lease_broken) [[unlikely]] stop_for_other_program();
+    if (lease_broken) [[unlikely]]
+      stop_for_other_program();
     if constexpr (kShowsCounter) {
       show_progress(std::as_const(shown));
       shown.advance();
@@ -106,8 +107,7 @@ void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSel
 
 // Rewrites indiv2.dat, left open by the data-path dialogue; it stays open.
 template <class ShowProgress>
-void individual_pass(RecordFile& file, const ReplacementSelection& selection,
-                    ShowProgress&& show_progress) {
+void individual_pass(RecordFile& file, const ReplacementSelection& selection, ShowProgress&& show_progress) {
   run_pass(file, kIndividualLayout, selection, show_progress);
 }
 
@@ -115,7 +115,7 @@ void individual_pass(RecordFile& file, const ReplacementSelection& selection,
 // rewrites it and closes it. The caller ends the program after it.
 template <class ShowProgress>
 void marriage_pass(RecordFile& file, std::string_view data_path, const ReplacementSelection& selection,
-                  ShowProgress&& show_progress) {
+                   ShowProgress&& show_progress) {
   file.close_record_file();
   file.open_record_file(std::string(data_path) + std::string(kMarriageFileName), kDataFileNumber,
                         kMarriageLayout.record_length);

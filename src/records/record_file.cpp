@@ -20,7 +20,7 @@ enum Request : unsigned {
   kOpening = 1,   // opening an existing file
   kCreating = 2,  // creating an absent one
   kReading = 4,
-  kWriting = 8,   // writing, syncing and closing after writes
+  kWriting = 8,  // writing, syncing and closing after writes
   kSizing = 16,
   kAnyRequest = 31,
 };
@@ -99,8 +99,7 @@ Opened open_in_three_modes(FileSystem& file_system, const std::string& name) {
 
 // The existing name in the directory that differs from `name` only in case (the first in byte
 // order), "" when there is none; data copied from old disks is usually upper case.
-std::string case_variant_of(FileSystem& file_system, const std::string& name,
-                            ErrorSite where) {
+std::string case_variant_of(FileSystem& file_system, const std::string& name, ErrorSite where) {
   std::string directory = directory_of(name);
   std::string wanted = name.substr(directory.size());
   std::vector<std::string> names;
@@ -110,7 +109,8 @@ std::string case_variant_of(FileSystem& file_system, const std::string& name,
   }
   std::string variant;
   for (const std::string& candidate : names)
-    if (same_name_but_case(candidate, wanted) && (variant.empty() || candidate < variant)) variant = candidate;
+    if (same_name_but_case(candidate, wanted) && (variant.empty() || candidate < variant))
+      variant = candidate;
   return variant.empty() ? "" : directory + variant;
 }
 

@@ -43,8 +43,7 @@ class RecordFile {
 
   // The signed 16-bit code whose low byte is at the 1-based position.
   int read_code(int position) const;
-  void write_code(int position, float value,
-                  ErrorSite where = ErrorSite::here());
+  void write_code(int position, float value, ErrorSite where = ErrorSite::here());
 
   bool is_open() const { return handle_ >= 0; }
   int record_length() const { return record_length_; }
@@ -56,7 +55,8 @@ class RecordFile {
  private:
   // The byte offset of record n of the open file (52 or 63 when there is none).
   std::int64_t offset_of(std::int64_t n, ErrorSite where) const {
-    if (!is_open() || n < 1 || n > last_record_number_) [[unlikely]] refuse_record_number(where);
+    if (!is_open() || n < 1 || n > last_record_number_) [[unlikely]]
+      refuse_record_number(where);
     return (n - 1) * record_length_;
   }
   // The one system call of a get, straight or through the seam.
@@ -83,8 +83,8 @@ class RecordFile {
   int file_number_ = 0;
   int record_length_ = 0;
   std::int64_t last_record_number_ = 0;  // the largest whose offset is still a file offset
-  bool read_only_file_system_ = false;  // opened for reading only because the file system is
-  bool written_ = false;                // something was put since the open, so close syncs
+  bool read_only_file_system_ = false;   // opened for reading only because the file system is
+  bool written_ = false;                 // something was put since the open, so close syncs
   std::string path_;
   std::vector<std::byte> buffer_;
   // The last record got, as it was read, so that a record written only in part can be put
@@ -100,7 +100,8 @@ class RecordFile {
 inline void RecordFile::get_record(std::int64_t n, ErrorSite where) {
   std::int64_t got = read_at(offset_of(n, where));
   whole_ = got == record_length_;
-  if (!whole_) [[unlikely]] short_read(got, where);
+  if (!whole_) [[unlikely]]
+    short_read(got, where);
   as_read_kept_ = false;
   as_read_number_ = n;
 }
@@ -109,7 +110,8 @@ inline void RecordFile::get_record(std::int64_t n, ErrorSite where) {
 inline void RecordFile::put_record(std::int64_t n, ErrorSite where) {
   std::int64_t offset = offset_of(n, where);
   std::int64_t put = write_at(offset);
-  if (put != record_length_) [[unlikely]] short_write(n, offset, put, where);
+  if (put != record_length_) [[unlikely]]
+    short_write(n, offset, put, where);
   written_ = true;
 }
 

@@ -201,8 +201,7 @@ constexpr Extended loaded(std::uint64_t m) {
 // An extended number rounded to double, subnormals included; empty at 2^1024 - 2^970 and above.
 std::optional<double> nearest_double(Extended x) {
   int top = x.exponent + 63;  // x lies in [2^top, 2^(top+1))
-  if (top > 1023 || (top == 1023 && x.significand >= kDoubleOverflowSignificand))
-    return std::nullopt;
+  if (top > 1023 || (top == 1023 && x.significand >= kDoubleOverflowSignificand)) return std::nullopt;
   int drop = top >= -1022 ? 11 : -1011 - top;  // bits below the double's last place
   if (drop > 64) return 0.0;                   // below half the smallest subnormal
   std::uint64_t kept = drop == 64 ? 0 : x.significand >> drop;

@@ -38,8 +38,7 @@ constexpr std::array<char32_t, 256> kGlyphs{
 // The table sorted by character, for the reverse lookup of typed characters.
 std::array<std::pair<char32_t, std::uint8_t>, 255> make_reverse() {
   std::array<std::pair<char32_t, std::uint8_t>, 255> reverse{};
-  for (int code = 1; code < 256; ++code)
-    reverse[code - 1] = {kGlyphs[code], static_cast<std::uint8_t>(code)};
+  for (int code = 1; code < 256; ++code) reverse[code - 1] = {kGlyphs[code], static_cast<std::uint8_t>(code)};
   std::sort(reverse.begin(), reverse.end());
   return reverse;
 }

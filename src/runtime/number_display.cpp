@@ -11,8 +11,8 @@
 namespace codemend {
 namespace {
 
-constexpr int kKeptDigits = 7;     // significant digits shown
-constexpr int kFixedReach = 7;     // largest |E| and n + E that still show in fixed form
+constexpr int kKeptDigits = 7;  // significant digits shown
+constexpr int kFixedReach = 7;  // largest |E| and n + E that still show in fixed form
 
 // A magnitude as decimal digits D (most significant first, no leading zero) times 10^exponent.
 struct DecimalDigits {
@@ -171,7 +171,8 @@ std::string number_text(float value) {
   float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFFu);
   if (magnitude < 10000000.0f) {
     auto whole = static_cast<std::uint32_t>(magnitude);
-    if (static_cast<float>(whole) == magnitude) return short_whole_text((bits >> 31) != 0 && value != 0, whole);
+    if (static_cast<float>(whole) == magnitude)
+      return short_whole_text((bits >> 31) != 0 && value != 0, whole);
   }
   return general_text(value);
 }

@@ -13,10 +13,10 @@ namespace {
 
 static_assert(std::numeric_limits<float>::is_iec559, "values are IEEE 754 single precision");
 
-constexpr int kMantissaDigits = 18;         // significant digits that form M
-constexpr int kExponentCap = 32767;         // the typed exponent stops growing past this
+constexpr int kMantissaDigits = 18;                        // significant digits that form M
+constexpr int kExponentCap = 32767;                        // the typed exponent stops growing past this
 constexpr std::int64_t kWholeCap = 1'000'000'000'000'000;  // beyond every suffix range
-constexpr double kSingleOverflow = 0x1.ffffffp127;          // 2^128 - 2^103
+constexpr double kSingleOverflow = 0x1.ffffffp127;         // 2^128 - 2^103
 
 // ---- Scanning the line ----
 
@@ -148,8 +148,7 @@ void read_exponent(Cursor& cursor, DecimalField& field) {
     field.exponent_negative = cursor.peek() == '-';
     cursor.advance();
   }
-  for (skip_field_blanks(cursor); cursor.peek() >= '0' && cursor.peek() <= '9';
-       skip_field_blanks(cursor)) {
+  for (skip_field_blanks(cursor); cursor.peek() >= '0' && cursor.peek() <= '9'; skip_field_blanks(cursor)) {
     int grown = field.exponent * 10 + (cursor.peek() - '0');
     field.exponent_full = field.exponent_full || grown > kExponentCap;
     if (!field.exponent_full) field.exponent = grown;
@@ -159,9 +158,8 @@ void read_exponent(Cursor& cursor, DecimalField& field) {
 
 // The power X that, with M padded to 18 digits, gives the field's magnitude.
 int decimal_power(const DecimalField& field) {
-  std::int64_t p = field.significant_before_point > 0
-                       ? field.significant_before_point - kMantissaDigits
-                       : -kMantissaDigits - field.zeros_after_point;
+  std::int64_t p = field.significant_before_point > 0 ? field.significant_before_point - kMantissaDigits
+                                                      : -kMantissaDigits - field.zeros_after_point;
   std::int64_t x = (field.exponent_negative ? -field.exponent : field.exponent) + p;
   return static_cast<int>(std::clamp<std::int64_t>(x, kMinDecimalPower, kMaxDecimalPower));
 }
@@ -231,8 +229,7 @@ FieldResult read_radix(Cursor& cursor) {
   if (overflowed && digit_value(cursor.peek(), radix) >= 0) return {ScanOutcome::kAccepted, 0};
   std::uint32_t pattern = negative ? 0u - digits : digits;
   bool short_pattern = (pattern >> 16) == 0;
-  std::int64_t as_integer =
-      short_pattern && cursor.peek() != '&' ? signed16(pattern) : signed32(pattern);
+  std::int64_t as_integer = short_pattern && cursor.peek() != '&' ? signed16(pattern) : signed32(pattern);
   WholeNumber whole;
   whole.short_pattern = short_pattern && !overflowed;
   if (any_digit && !overflowed) whole.value = negative ? -std::int64_t{digits} : std::int64_t{digits};

@@ -54,8 +54,7 @@ std::string_view error_text(std::uint8_t number);
 // A failed step: its number and the place in the program where the step was called.
 class RunTimeError : public std::runtime_error {
  public:
-  explicit RunTimeError(std::uint8_t number,
-                        ErrorSite where = ErrorSite::here());
+  explicit RunTimeError(std::uint8_t number, ErrorSite where = ErrorSite::here());
 
   std::uint8_t number() const { return number_; }
   // The place as four hex digits, a colon and four hex digits; fixed for a given build.
@@ -67,7 +66,6 @@ class RunTimeError : public std::runtime_error {
 };
 
 // Raises error `number` as a step of the caller at `where`.
-[[noreturn]] void raise_error(std::uint8_t number,
-                              ErrorSite where = ErrorSite::here());
+[[noreturn]] void raise_error(std::uint8_t number, ErrorSite where = ErrorSite::here());
 
 }  // namespace codemend

@@ -110,8 +110,10 @@ TEST(Console, LineEntryShowsTheCursorBeforeEachWaitAndBeepsAtARefusedKey) {
   };
   const Case cases[] = {
       // "ab" come together: one wait, the b taken as typed ahead, then a look for more.
-      {Mode::kTerminal, {"ab", "\a", "\r"},
-       {"draw 1,3 shown", "read -1", "read 0", "draw 1,5 shown", "read -1", "beep", "draw 1,5 shown", "read -1"}},
+      {Mode::kTerminal,
+       {"ab", "\a", "\r"},
+       {"draw 1,3 shown", "read -1", "read 0", "draw 1,5 shown", "read -1", "beep", "draw 1,5 shown",
+        "read -1"}},
       // Redirected input is read ahead whole: Ctrl-G is held behind the group, and no wait
       // comes before it.
       {Mode::kRedirected, {"ab\a\r"}, {"draw 1,3 shown", "read -1", "beep", "draw 1,5 shown"}},
@@ -134,7 +136,8 @@ TEST(Console, ARedrawSignalSendsEverythingAgainOnceAndTheEndGivesTheTerminalBack
   EXPECT_EQ(f.console->poll_key(), "");
   restore_signal_handlers();
   f.console->restore_console();
-  EXPECT_EQ(f.fresh(), (Log{"draw 1,2", "redraw_all", "draw 1,2", "read 0", "read 50", "draw 1,2 shown", "restore"}));
+  EXPECT_EQ(f.fresh(),
+            (Log{"draw 1,2", "redraw_all", "draw 1,2", "read 0", "read 50", "draw 1,2 shown", "restore"}));
 }
 
 TEST(Console, TheClosingPromptDropsWhatWasTypedAndWaitsForAFreshKey) {
@@ -154,7 +157,9 @@ TEST(Console, KeysByMode) {
   };
   const Case cases[] = {
       {Mode::kTerminal, "3\033OP\003", {"3", std::string("\0;", 2), "\003"}},
-      {Mode::kTerminal, "\u03b1\u2261\u00b2a", {"a"}},  // the keyboard's marks (their glyphs typed) are no keys
+      {Mode::kTerminal,
+       "\u03b1\u2261\u00b2a",
+       {"a"}},  // the keyboard's marks (their glyphs typed) are no keys
       {Mode::kRedirected, "\xe0" + std::string(1, '\0') + "\033", {"\xe0", std::string(1, '\0'), "\033"}},
   };
   for (const Case& c : cases) {
@@ -175,9 +180,7 @@ TEST(Console, TheEndOfTheInputByMode) {
   try {
     terminal.console->poll_key();
     ADD_FAILURE() << "a terminal that has gone is a hangup";
-  } catch (const StopRequested& stop) {
-    EXPECT_EQ(stop.signal, SIGHUP);
-  }
+  } catch (const StopRequested& stop) { EXPECT_EQ(stop.signal, SIGHUP); }
 
   Fixture entry(Mode::kRedirected);
   entry.keyboard.script = {{"ab"}};
@@ -185,9 +188,7 @@ TEST(Console, TheEndOfTheInputByMode) {
   try {
     entry.console->read_line("? ");
     ADD_FAILURE() << "no line end came";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.number(), kInputPastEndOfFile);
-  }
+  } catch (const RunTimeError& error) { EXPECT_EQ(error.number(), kInputPastEndOfFile); }
 }
 
 // Standard output's bytes, kept.
@@ -232,8 +233,8 @@ TEST(Console, TheProgressRowInOneStepIsMoveCursorThenWriteNumber) {
   };
   const Place places[] = {{80, 18, 10}, {80, 24, 10}, {80, 25, 10}, {80, 18, 74}, {80, 18, 80}, {40, 19, 10},
                           {12, 18, 10}, {10, 18, 1},  {9, 24, 2},   {5, 18, 3},   {3, 25, 1},   {1, 18, 1}};
-  const std::int64_t values[] = {2, 9, 10, 99, 1000, 12345, 999999, 1000000, 1234567, 9999999, 10000000, 12345678,
-                                 16777217};
+  const std::int64_t values[] = {2,       9,       10,      99,       1000,     12345,   999999,
+                                 1000000, 1234567, 9999999, 10000000, 12345678, 16777217};
   for (bool redirected : {false, true}) {
     for (const Place& place : places) {
       for (int written_before : {0, 1, place.columns - 1, place.columns}) {
@@ -271,9 +272,7 @@ TEST(Console, TheProgressRowRefusesWhatMoveCursorRefuses) {
       try {
         c.console->write_progress(row, column, " 2 ");
         ADD_FAILURE() << "no error";
-      } catch (const RunTimeError& error) {
-        EXPECT_EQ(error.number(), kIllegalFunctionCall);
-      }
+      } catch (const RunTimeError& error) { EXPECT_EQ(error.number(), kIllegalFunctionCall); }
       c.console->flush();
       EXPECT_EQ(c.cells(), BareConsole(80, redirected).cells());
       EXPECT_EQ(c.output.kept, "");

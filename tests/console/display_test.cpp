@@ -49,7 +49,7 @@ TEST_F(Display, OnlyChangedCellsAreSentAndNearbyRunsJoin) {
   screen.move_cursor(3, 1);
   write_text(screen, "a     b");  // a gap of five unchanged cells is addressed anew
   screen.move_cursor(4, 1);
-  write_text(screen, "c   d");    // a gap of three is written through
+  write_text(screen, "c   d");  // a gap of three is written through
   EXPECT_EQ(draw(), "<3,1>a<3,7>b<4,1>c   d");
 }
 
@@ -103,7 +103,8 @@ TEST_F(Display, TheLastColumnLeavesThePenUnknownAndTheBottomRightCellKeepsTheTer
 TEST_F(Display, ASmallerTerminalShowsTheModelClipped) {
   write_text(screen, std::string(80, 'z'));
   Frame small;
-  EXPECT_EQ(render(small, screen, 10, 40, strings), "<hide><sgr0><clear>" + std::string(40, 'z') + "<1,40><hide>");
+  EXPECT_EQ(render(small, screen, 10, 40, strings),
+            "<hide><sgr0><clear>" + std::string(40, 'z') + "<1,40><hide>");
 }
 
 }  // namespace

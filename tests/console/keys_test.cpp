@@ -76,24 +76,37 @@ TEST(KeyDecoder, CharacterBytes) {
 TEST(KeyDecoder, XtermTmuxAndScreenSequences) {
   expect_cases({
       {"F1..F4 (SS3)", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
-      {"F5 F6 F10 F11 F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+      {"F5 F6 F10 F11 F12",
+       "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
        {ext(63), ext(64), ext(scan::kF10), ext(scan::kF11), ext(scan::kF12)}},
-      {"S-F1 S-F5 S-F11 S-F12", "\x1b[1;2P\x1b[15;2~\x1b[23;2~\x1b[24;2~",
+      {"S-F1 S-F5 S-F11 S-F12",
+       "\x1b[1;2P\x1b[15;2~\x1b[23;2~\x1b[24;2~",
        {ext(scan::kShiftF1), ext(88), ext(scan::kShiftF11), ext(scan::kShiftF12)}},
-      {"C-F1 C-F5 C-F12", "\x1b[1;5P\x1b[15;5~\x1b[24;5~", {ext(scan::kCtrlF1), ext(98), ext(scan::kCtrlF12)}},
+      {"C-F1 C-F5 C-F12",
+       "\x1b[1;5P\x1b[15;5~\x1b[24;5~",
+       {ext(scan::kCtrlF1), ext(98), ext(scan::kCtrlF12)}},
       {"M-F1 M-F5 M-F12", "\x1b[1;3P\x1b[15;3~\x1b[24;3~", {ext(scan::kAltF1), ext(108), ext(scan::kAltF12)}},
       {"C-S-F2 counts as Ctrl, M-C-F2 as Alt", "\x1b[1;6Q\x1b[1;7Q", {ext(95), ext(105)}},
       {"Home End (tmux)", "\x1b[1~\x1b[4~", {ext(scan::kHome), ext(scan::kEnd)}},
-      {"Home End (xterm)", "\x1bOH\x1bOF\x1b[H\x1b[F",
+      {"Home End (xterm)",
+       "\x1bOH\x1bOF\x1b[H\x1b[F",
        {ext(scan::kHome), ext(scan::kEnd), ext(scan::kHome), ext(scan::kEnd)}},
-      {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+      {"Ins Del PgUp PgDn",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
        {ext(scan::kIns), ext(scan::kDel), ext(scan::kPgUp), ext(scan::kPgDn)}},
-      {"arrows (CSI)", "\x1b[A\x1b[B\x1b[D\x1b[C", {ext(scan::kUp), ext(scan::kDown), ext(scan::kLeft), ext(scan::kRight)}},
-      {"arrows (SS3)", "\x1bOA\x1bOB\x1bOD\x1bOC", {ext(scan::kUp), ext(scan::kDown), ext(scan::kLeft), ext(scan::kRight)}},
-      {"C-Left C-Right C-Home C-End", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
+      {"arrows (CSI)",
+       "\x1b[A\x1b[B\x1b[D\x1b[C",
+       {ext(scan::kUp), ext(scan::kDown), ext(scan::kLeft), ext(scan::kRight)}},
+      {"arrows (SS3)",
+       "\x1bOA\x1bOB\x1bOD\x1bOC",
+       {ext(scan::kUp), ext(scan::kDown), ext(scan::kLeft), ext(scan::kRight)}},
+      {"C-Left C-Right C-Home C-End",
+       "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
        {ext(scan::kCtrlLeft), ext(scan::kCtrlRight), ext(scan::kCtrlHome), ext(scan::kCtrlEnd)}},
       {"C-PgUp C-PgDn", "\x1b[5;5~\x1b[6;5~", {ext(scan::kCtrlPgUp), ext(scan::kCtrlPgDn)}},
-      {"Shift leaves cursor keys as they are", "\x1b[1;2D\x1b[1;2H\x1b[3;2~", {ext(scan::kLeft), ext(scan::kHome), ext(scan::kDel)}},
+      {"Shift leaves cursor keys as they are",
+       "\x1b[1;2D\x1b[1;2H\x1b[3;2~",
+       {ext(scan::kLeft), ext(scan::kHome), ext(scan::kDel)}},
       {"keys the PC does not report: C-Up M-Up M-Left C-Del", "\x1b[1;5A\x1b[1;3A\x1b[1;3D\x1b[3;5~", {}},
       {"Shift-Tab", "\x1b[Z", {ext(scan::kShiftTab)}},
       {"keypad Enter, 0 and / in application mode", "\x1bOM\x1bOp\x1bOo", {ch(13), ch('0'), ch('/')}},
@@ -106,10 +119,14 @@ TEST(KeyDecoder, RxvtAndLinuxConsoleSequences) {
   expect_cases({
       {"rxvt F1..F4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {ext(59), ext(60), ext(61), ext(62)}},
       {"rxvt Home End", "\x1b[7~\x1b[8~", {ext(scan::kHome), ext(scan::kEnd)}},
-      {"rxvt S-F3 S-F10 S-F11 S-F12", "\x1b[25~\x1b[34~\x1b[23$\x1b[24$",
+      {"rxvt S-F3 S-F10 S-F11 S-F12",
+       "\x1b[25~\x1b[34~\x1b[23$\x1b[24$",
        {ext(86), ext(93), ext(scan::kShiftF11), ext(scan::kShiftF12)}},
-      {"rxvt C-F1 C-F12, C-S-F11", "\x1b[11^\x1b[24^\x1b[23@", {ext(scan::kCtrlF1), ext(scan::kCtrlF12), ext(scan::kCtrlF11)}},
-      {"rxvt C-Home C-End C-PgUp C-PgDn", "\x1b[7^\x1b[8^\x1b[5^\x1b[6^",
+      {"rxvt C-F1 C-F12, C-S-F11",
+       "\x1b[11^\x1b[24^\x1b[23@",
+       {ext(scan::kCtrlF1), ext(scan::kCtrlF12), ext(scan::kCtrlF11)}},
+      {"rxvt C-Home C-End C-PgUp C-PgDn",
+       "\x1b[7^\x1b[8^\x1b[5^\x1b[6^",
        {ext(scan::kCtrlHome), ext(scan::kCtrlEnd), ext(scan::kCtrlPgUp), ext(scan::kCtrlPgDn)}},
       {"rxvt C-Left C-Right (SS3)", "\x1bOd\x1bOc", {ext(scan::kCtrlLeft), ext(scan::kCtrlRight)}},
       {"rxvt S-Left S-Ins", "\x1b[d\x1b[2$", {ext(scan::kLeft), ext(scan::kIns)}},
@@ -125,7 +142,9 @@ TEST(KeyDecoder, RxvtAndLinuxConsoleSequences) {
 TEST(KeyDecoder, AltWithLetterDigitMinusEquals) {
   expect_cases({
       {"either case of a letter", "\033a\033A", {ext(30), ext(30)}},
-      {"row ends Q P A L Z M", "\x1bq\x1bp\033a\x1bl\x1bz\x1bm", {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
+      {"row ends Q P A L Z M",
+       "\x1bq\x1bp\033a\x1bl\x1bz\x1bm",
+       {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
       {"digits 1 9 0", "\0331\0339\0330", {ext(scan::kAlt1), ext(128), ext(129)}},
       {"minus and equals", "\x1b-\x1b=", {ext(scan::kAltMinus), ext(scan::kAltEquals)}},
       {"Alt with other keys reports nothing", "\x1b,\x1b\x7f\x1b\r\x1b\xc3\xa9", {}},
@@ -145,8 +164,8 @@ TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
   EXPECT_EQ(decode("\x1b\x1b"), (Keys{ch(27), ch(27)}));
   EXPECT_EQ(decode("\x1b\033a"), (Keys{ch(27), ext(30)}));
   EXPECT_EQ(decode("\x1bO"), Keys{ext(24)});  // Alt-O
-  EXPECT_EQ(decode("\x1b["), Keys{});        // Alt-[ reports nothing
-  EXPECT_EQ(decode("\x1b[1;5"), Keys{});     // cut short
+  EXPECT_EQ(decode("\x1b["), Keys{});         // Alt-[ reports nothing
+  EXPECT_EQ(decode("\x1b[1;5"), Keys{});      // cut short
   EXPECT_EQ(decode("\x1b\x1b[1"), Keys{ch(27)});
 }
 
@@ -186,10 +205,10 @@ TEST(KeyDecoder, EightBitBytesWithoutUtf8) {
 
 TEST(KeyDecoder, TerminalKeyStringsComeFirst) {
   const std::vector<KeyString> terminal{
-      {"\x1bOP", ext(scan::kF12)},             // overrides the usual F1
-      {"\033ab", ext(scan::kF10)},           // longer than Alt-A
-      {"\233A", ext(scan::kUp)},             // 8-bit CSI, not UTF-8
-      {"\x1b", ext(scan::kF1)},                 // a lone ESC is ignored
+      {"\x1bOP", ext(scan::kF12)},  // overrides the usual F1
+      {"\033ab", ext(scan::kF10)},  // longer than Alt-A
+      {"\233A", ext(scan::kUp)},    // 8-bit CSI, not UTF-8
+      {"\x1b", ext(scan::kF1)},     // a lone ESC is ignored
       {"", ext(scan::kF1)},
   };
   EXPECT_EQ(decode("\x1bOP", terminal), Keys{ext(scan::kF12)});

@@ -65,9 +65,9 @@ TEST(LineEditor, EditingKeys) {
       {"Backspace in the middle", typed("abc") + std::vector{kLeft, kBackspace}, "ac", 1},
       {"Right at the end appends a blank", typed("ab") + std::vector{kRight}, "ab ", 3},
       {"Ins inserts", typed("abc") + std::vector{kHome, kRight, kIns} + typed("X"), "aXbc", 2},
-      {"Left turns insert off", typed("abc") + std::vector{kHome, kRight, kIns} + typed("X") +
-                                    std::vector{kLeft} + typed("Y"),
-       "aYbc", 2},
+      {"Left turns insert off",
+       typed("abc") + std::vector{kHome, kRight, kIns} + typed("X") + std::vector{kLeft} + typed("Y"), "aYbc",
+       2},
       {"Left at position 0 does nothing", typed("ab") + std::vector{kHome, kLeft}, "ab", 0},
       {"Del at the position", typed("abc") + std::vector{kHome, kDel}, "bc", 0},
       {"Del at the end does nothing", typed("abc") + std::vector{kDel}, "abc", 3},
@@ -76,21 +76,25 @@ TEST(LineEditor, EditingKeys) {
       {"End", typed("abc") + std::vector{kHome, kEnd}, "abc", 3},
       {"Tab in overwrite replaces", typed("abcdefghij") + std::vector{kHome, kRight, kTab}, "a       ij", 8},
       {"Tab in insert inserts", typed("ab") + std::vector{kHome, kIns, kTab}, "        ab", 8},
-      {"Tab from a multiple of 8 goes a whole stop", typed("12345678") + std::vector{kTab}, "12345678        ", 16},
+      {"Tab from a multiple of 8 goes a whole stop", typed("12345678") + std::vector{kTab},
+       "12345678        ", 16},
       {"control characters are typed", {ctrl('A'), ctrl('D'), ctrl('O'), ctrl('Z')}, "\x01\x04\x0f\x1a", 4},
       {"Ctrl-Left from the end", typed(words) + std::vector{kCtrlLeft}, words, 9},
       {"Ctrl-Left twice", typed(words) + std::vector{kCtrlLeft, kCtrlLeft}, words, 4},
-      {"Ctrl-Left from inside a word", typed(words) + std::vector{kCtrlLeft, kRight, kRight, kCtrlLeft}, words, 9},
+      {"Ctrl-Left from inside a word", typed(words) + std::vector{kCtrlLeft, kRight, kRight, kCtrlLeft},
+       words, 9},
       {"Ctrl-Left to position 0", typed("  ab") + std::vector{kCtrlLeft, kCtrlLeft}, "  ab", 0},
       {"Ctrl-Right from the start", typed(words) + std::vector{kHome, kCtrlRight}, words, 4},
       {"Ctrl-Right over two separators", typed(words) + std::vector{kHome, kCtrlRight, kCtrlRight}, words, 9},
-      {"Ctrl-Right to the end", typed(words) + std::vector{kHome, kCtrlRight, kCtrlRight, kCtrlRight}, words, 14},
-      {"words are ASCII letters and digits", typed("a\202b c") + std::vector{kCtrlLeft, kCtrlLeft}, "a\202b c", 2},
+      {"Ctrl-Right to the end", typed(words) + std::vector{kHome, kCtrlRight, kCtrlRight, kCtrlRight}, words,
+       14},
+      {"words are ASCII letters and digits", typed("a\202b c") + std::vector{kCtrlLeft, kCtrlLeft},
+       "a\202b c", 2},
       // The control-key equivalents.
-      {"Ctrl-K and Ctrl-N", typed("abc") + std::vector{ctrl('K')} + typed("X") + std::vector{ctrl('N')} + typed("Y"),
-       "XbcY", 4},
-      {"Ctrl-] and Ctrl-backslash", typed("abc") + std::vector{character_key(29), character_key(29),
-                                                               character_key(28)} + typed("X"),
+      {"Ctrl-K and Ctrl-N",
+       typed("abc") + std::vector{ctrl('K')} + typed("X") + std::vector{ctrl('N')} + typed("Y"), "XbcY", 4},
+      {"Ctrl-] and Ctrl-backslash",
+       typed("abc") + std::vector{character_key(29), character_key(29), character_key(28)} + typed("X"),
        "abX", 3},
       {"Ctrl-backslash appends", typed("a") + std::vector{character_key(28)}, "a ", 2},
       {"Ctrl-B and Ctrl-F", typed(words) + std::vector{ctrl('B'), ctrl('B'), ctrl('F')}, words, 9},
@@ -120,25 +124,44 @@ TEST(LineEditor, RefusedAndIgnoredKeysLeaveLineAndInsertModeAlone) {
     int beeps;
   };
   const Case cases[] = {
-      {"Up", ext(scan::kUp), 1},           {"Down", ext(scan::kDown), 1},
-      {"PgUp", ext(scan::kPgUp), 1},       {"PgDn", ext(scan::kPgDn), 1},
-      {"Ctrl-Home", ext(scan::kCtrlHome), 1}, {"Ctrl-PgUp", ext(scan::kCtrlPgUp), 1},
-      {"Ctrl-PgDn", ext(scan::kCtrlPgDn), 1}, {"Shift-Tab", ext(scan::kShiftTab), 1},
-      {"Ctrl-2", ext(scan::kCtrl2), 1},    {"Ctrl-PrtSc", ext(scan::kCtrlPrtSc), 1},
-      {"Ctrl-G", ctrl('G'), 1},            {"Ctrl-L", ctrl('L'), 1},
-      {"Ctrl-^", character_key(30), 1},    {"Ctrl-_", character_key(31), 1},
-      {"Alt-Q", ext(16), 1},               {"Alt-P", ext(25), 1},
-      {"Alt-A", ext(30), 1},               {"Alt-L", ext(38), 1},
-      {"Alt-Z", ext(44), 1},               {"Alt-M", ext(50), 1},
-      {"Alt-1", ext(scan::kAlt1), 1},      {"Alt-=", ext(scan::kAltEquals), 1},
-      {"Alt--", ext(scan::kAltMinus), 1},  {"Shift-F1", ext(scan::kShiftF1), 1},
-      {"Ctrl-F5", ext(98), 1},             {"Alt-F10", ext(113), 1},
-      {"Shift-F11", ext(scan::kShiftF11), 1}, {"Alt-F12", ext(scan::kAltF12), 1},
-      {"F1", ext(scan::kF1), 0},           {"F10", ext(scan::kF10), 0},
-      {"F11", ext(scan::kF11), 0},         {"F12", ext(scan::kF12), 0},
-      {"character 253", character_key(253), 0}, {"character 224", character_key(224), 0},
-      {"character 240", character_key(240), 0}, {"keypad 5", ext(76), 0},
-      {"Alt-Esc", ext(1), 0},              {"Alt-Backspace", ext(14), 0},
+      {"Up", ext(scan::kUp), 1},
+      {"Down", ext(scan::kDown), 1},
+      {"PgUp", ext(scan::kPgUp), 1},
+      {"PgDn", ext(scan::kPgDn), 1},
+      {"Ctrl-Home", ext(scan::kCtrlHome), 1},
+      {"Ctrl-PgUp", ext(scan::kCtrlPgUp), 1},
+      {"Ctrl-PgDn", ext(scan::kCtrlPgDn), 1},
+      {"Shift-Tab", ext(scan::kShiftTab), 1},
+      {"Ctrl-2", ext(scan::kCtrl2), 1},
+      {"Ctrl-PrtSc", ext(scan::kCtrlPrtSc), 1},
+      {"Ctrl-G", ctrl('G'), 1},
+      {"Ctrl-L", ctrl('L'), 1},
+      {"Ctrl-^", character_key(30), 1},
+      {"Ctrl-_", character_key(31), 1},
+      {"Alt-Q", ext(16), 1},
+      {"Alt-P", ext(25), 1},
+      {"Alt-A", ext(30), 1},
+      {"Alt-L", ext(38), 1},
+      {"Alt-Z", ext(44), 1},
+      {"Alt-M", ext(50), 1},
+      {"Alt-1", ext(scan::kAlt1), 1},
+      {"Alt-=", ext(scan::kAltEquals), 1},
+      {"Alt--", ext(scan::kAltMinus), 1},
+      {"Shift-F1", ext(scan::kShiftF1), 1},
+      {"Ctrl-F5", ext(98), 1},
+      {"Alt-F10", ext(113), 1},
+      {"Shift-F11", ext(scan::kShiftF11), 1},
+      {"Alt-F12", ext(scan::kAltF12), 1},
+      {"F1", ext(scan::kF1), 0},
+      {"F10", ext(scan::kF10), 0},
+      {"F11", ext(scan::kF11), 0},
+      {"F12", ext(scan::kF12), 0},
+      {"character 253", character_key(253), 0},
+      {"character 224", character_key(224), 0},
+      {"character 240", character_key(240), 0},
+      {"keypad 5", ext(76), 0},
+      {"Alt-Esc", ext(1), 0},
+      {"Alt-Backspace", ext(14), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,8 +184,8 @@ TEST(LineEditor, EnterWritesTheLineEndFromTheCursorsRow) {
 
 TEST(LineEditor, EchoBlanksFreedCellsAndRedrawsShiftedText) {
   Fixture g;
-  g.keys.press(typed("abcd") + std::vector{kHome, kIns} + typed("X") + std::vector{kEnd, kBackspace, kBackspace,
-                                                                                     kEnter});
+  g.keys.press(typed("abcd") + std::vector{kHome, kIns} + typed("X") +
+               std::vector{kEnd, kBackspace, kBackspace, kEnter});
   g.edit();
   EXPECT_EQ(row_text(g.screen, 5), padded(std::string(50, '>') + "Xab"));
 
@@ -178,8 +201,8 @@ TEST(LineEditor, EchoBlanksFreedCellsAndRedrawsShiftedText) {
 TEST(LineEditor, LineLengthLimitBeepsAndKeepsTheLine) {
   Fixture f(5, 0);
   f.keys.press(std::string(255, 'x')).press("y");
-  f.keys.press({kRight});               // appending a blank is over the limit too
-  f.keys.press({kHome}).press("z");     // overwriting stays within it
+  f.keys.press({kRight});            // appending a blank is over the limit too
+  f.keys.press({kHome}).press("z");  // overwriting stays within it
   f.keys.press({kEnter});
   LineEntry entry = f.edit();
   EXPECT_EQ(entry.line, "z" + std::string(254, 'x'));
@@ -222,7 +245,7 @@ TEST(LineEditor, CursorNeverWaitsAtThePendingWrapPosition) {
 TEST(LineEditor, EntryPastTheBottomScrollsTheTextWindowAndFollowsIt) {
   Fixture f(24, 70);  // the entry starts at row 24, column 71
   f.screen.toggle_key_line();
-  f.keys.press("abcdefghijklmno");     // 10 on the first row, 5 on a new one
+  f.keys.press("abcdefghijklmno");         // 10 on the first row, 5 on a new one
   f.keys.press({kHome, kIns}).press("Z");  // redraw across the scrolled rows
   f.keys.press({kEnter});
   LineEntry entry = f.edit();
@@ -371,18 +394,30 @@ TEST(LineEditor, EndOfRedirectedInputPassesThroughWithTheCursorHidden) {
   try {
     f.edit();
     ADD_FAILURE() << "no error raised";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.number(), kInputPastEndOfFile);
-  }
+  } catch (const RunTimeError& error) { EXPECT_EQ(error.number(), kInputPastEndOfFile); }
   EXPECT_FALSE(f.screen.cursor_visible());
 }
 
 TEST(LineEditor, RandomKeysOnAnyScreenKeepTheLineAndCursorInBounds) {
   // Editing keys of every kind, often typed ahead, on screens down to a text window of one row.
-  const std::vector<Key> pool = {
-      character_key('w'), character_key('-'), kTab,      kBackspace, kDel,       kLeft,
-      kRight,             kHome,              kEnd,      kCtrlLeft,  kCtrlRight, kCtrlEnd,
-      kIns,               kEsc,               ctrl('T'), ctrl('J'),  ext(scan::kUp), ext(scan::kF1)};
+  const std::vector<Key> pool = {character_key('w'),
+                                 character_key('-'),
+                                 kTab,
+                                 kBackspace,
+                                 kDel,
+                                 kLeft,
+                                 kRight,
+                                 kHome,
+                                 kEnd,
+                                 kCtrlLeft,
+                                 kCtrlRight,
+                                 kCtrlEnd,
+                                 kIns,
+                                 kEsc,
+                                 ctrl('T'),
+                                 ctrl('J'),
+                                 ext(scan::kUp),
+                                 ext(scan::kF1)};
   const Position sizes[] = {{25, 80}, {25, 40}, {4, 20}, {2, 8}, {50, 80}};
   std::mt19937 random(11);
   for (Position size : sizes) {

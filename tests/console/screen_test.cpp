@@ -83,9 +83,7 @@ TEST(Screen, FitTestMovesAnItemThatDoesNotFitToTheNextRow) {
       write_text(screen, text);
     }
     expect_cursor(screen, c.after);
-    if (!text.empty()) {
-      EXPECT_EQ(screen.cell(c.first_byte.row, c.first_byte.column).code, '<');
-    }
+    if (!text.empty()) { EXPECT_EQ(screen.cell(c.first_byte.row, c.first_byte.column).code, '<'); }
     EXPECT_EQ(screen.scroll_count(), 0u);
   }
 }
@@ -128,12 +126,13 @@ TEST(Screen, TabToWritesBlanksUpToTheColumn) {
     int blanks_from;  // first blanked column of the row reached, 0 for none
   };
   const Case cases[] = {
-      {10, 1, {5, 10}, 1},   {10, 10, {5, 10}, 0}, {10, 11, {6, 10}, 1},  {10, 81, {6, 10}, 1},
-      {0, 5, {6, 1}, 0},     {-7, 1, {5, 1}, 0},   {90, 1, {5, 10}, 1},   {81, 1, {5, 1}, 0},
-      {80, 5, {5, 80}, 5},
+      {10, 1, {5, 10}, 1},  {10, 10, {5, 10}, 0}, {10, 11, {6, 10}, 1},
+      {10, 81, {6, 10}, 1}, {0, 5, {6, 1}, 0},    {-7, 1, {5, 1}, 0},
+      {90, 1, {5, 10}, 1},  {81, 1, {5, 1}, 0},   {80, 5, {5, 80}, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "tab_to(" << c.column_argument << ") from column " << c.start_column);
+    SCOPED_TRACE(::testing::Message()
+                 << "tab_to(" << c.column_argument << ") from column " << c.start_column);
     Screen screen(25, 80);
     fill_rows_with_letters(screen);
     screen.place_cursor(5, c.start_column);
@@ -156,9 +155,9 @@ TEST(Screen, MoveCursorRefusesPositionsOutsideTheUsableScreen) {
     bool allowed;
   };
   const Case cases[] = {
-      {25, 10, false, true}, {25, 10, true, false}, {24, 80, true, true},   {1, 1, false, true},
-      {0, 10, false, false}, {5, 0, false, false},  {5, 81, false, false},  {26, 1, false, false},
-      {-1, 10, false, false}, {5, -1, false, false}, {256, 10, false, false}, {5, 256, false, false},
+      {25, 10, false, true},    {25, 10, true, false}, {24, 80, true, true},    {1, 1, false, true},
+      {0, 10, false, false},    {5, 0, false, false},  {5, 81, false, false},   {26, 1, false, false},
+      {-1, 10, false, false},   {5, -1, false, false}, {256, 10, false, false}, {5, 256, false, false},
       {5, 65535, false, false},
   };
   for (const Case& c : cases) {
@@ -173,9 +172,7 @@ TEST(Screen, MoveCursorRefusesPositionsOutsideTheUsableScreen) {
       try {
         screen.move_cursor(c.row, c.column);
         ADD_FAILURE() << "no error raised";
-      } catch (const RunTimeError& error) {
-        EXPECT_EQ(error.number(), kIllegalFunctionCall);
-      }
+      } catch (const RunTimeError& error) { EXPECT_EQ(error.number(), kIllegalFunctionCall); }
       expect_cursor(screen, {3, 4});
     }
   }

@@ -12,8 +12,8 @@
 
 #include "runtime/run_time_error.h"
 #include "support/fake_file_system.h"
-#include "support/record_bytes.h"
 #include "support/in_memory_run.h"
+#include "support/record_bytes.h"
 
 namespace codemend::testing {
 namespace {
@@ -38,10 +38,12 @@ std::vector<std::byte> data_file(int length, const std::vector<int>& positions, 
 std::vector<std::byte> individual(int rewritten_before) {
   return data_file(92, kIndividualLevel4, rewritten_before);
 }
-std::vector<std::byte> marriage(int rewritten_before) { return data_file(28, kMarriageLevel4, rewritten_before); }
+std::vector<std::byte> marriage(int rewritten_before) {
+  return data_file(28, kMarriageLevel4, rewritten_before);
+}
 
-constexpr int kNone = 0;              // no record rewritten
-constexpr int kAll = kRecords + 1;    // every record from 2 on rewritten
+constexpr int kNone = 0;            // no record rewritten
+constexpr int kAll = kRecords + 1;  // every record from 2 on rewritten
 
 enum class Stage { kOpen, kRead, kWrite, kShortWrite, kSync };
 enum class File { kIndividual, kMarriage };
@@ -92,21 +94,28 @@ std::pair<int, int> rewritten_before(const Fault& fault) {
 
 // The faults: every refusal at every place it can come from.
 std::vector<Fault> all_faults() {
-  struct Refusal { int error; const char* text; };
+  struct Refusal {
+    int error;
+    const char* text;
+  };
   const std::vector<Refusal> open_refusals = {
-      {EROFS, "Permission denied"},       {ETXTBSY, "Permission denied"},
-      {EACCES, "Path/File access error"}, {EMFILE, "Path/File access error"},
-      {ENOMEDIUM, "Disk not ready"},      {EIO, "Device I/O error"},
+      {EROFS, "Permission denied"},       {ETXTBSY, "Permission denied"}, {EACCES, "Path/File access error"},
+      {EMFILE, "Path/File access error"}, {ENOMEDIUM, "Disk not ready"},  {EIO, "Device I/O error"},
   };
   const std::vector<Refusal> read_refusals = {{EIO, "Device I/O error"}, {ENOMEDIUM, "Disk not ready"}};
   const std::vector<Refusal> write_refusals = {
-      {ENOSPC, "Disk full"},         {EDQUOT, "Disk full"},
-      {EFBIG, "Disk full"},          {EIO, "Device fault"},
-      {EROFS, "Permission denied"},  {ETXTBSY, "Permission denied"},
-      {EACCES, "Path/File access error"}, {EMFILE, "Path/File access error"},
+      {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},
+      {EFBIG, "Disk full"},
+      {EIO, "Device fault"},
+      {EROFS, "Permission denied"},
+      {ETXTBSY, "Permission denied"},
+      {EACCES, "Path/File access error"},
+      {EMFILE, "Path/File access error"},
       {ENOMEDIUM, "Disk not ready"},
   };
-  const std::vector<Refusal> sync_refusals = {{EIO, "Device fault"}, {ENOSPC, "Disk full"}, {EDQUOT, "Disk full"}};
+  const std::vector<Refusal> sync_refusals = {
+      {EIO, "Device fault"}, {ENOSPC, "Disk full"}, {EDQUOT, "Disk full"}};
   std::vector<Fault> faults;
   for (File file : {File::kIndividual, File::kMarriage}) {
     for (const auto& r : open_refusals) faults.push_back({file, Stage::kOpen, 0, r.error, r.text});
@@ -146,7 +155,8 @@ TEST(FaultInjection, EveryRefusalEndsInItsReportAndLosesNoRecord) {
     Outcome run = run_program_over(fs, kScript);
 
     EXPECT_EQ(run.status, number_of(fault.text));
-    std::regex report("[\\s\\S]*\r\n" + fault.text + " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    std::regex report("[\\s\\S]*\r\n" + fault.text +
+                      " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_match(run.output, report)) << run.output;
     auto [individual_done, marriage_done] = rewritten_before(fault);
     EXPECT_EQ(fs.file(kIndividual)->bytes, individual(individual_done));
@@ -197,7 +207,8 @@ TEST(FaultInjection, AnotherProgramAskingForADataFileDuringAPassEndsInPermission
     fs.break_lease_at_read(nth_call({file, Stage::kRead, kMiddle, 0, ""}));
     Outcome run = run_program_over(fs, kScript);
     EXPECT_EQ(run.status, kPermissionDenied);
-    EXPECT_NE(run.output.find("\r\nPermission denied in module CODEMEND at address "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\r\nPermission denied in module CODEMEND at address "), std::string::npos)
+        << run.output;
     // The record in hand is finished; the pass stops before the next one.
     EXPECT_EQ(fs.file(kIndividual)->bytes, individual(in_individual ? kMiddle + 1 : kAll));
     EXPECT_EQ(fs.file(kMarriage)->bytes, marriage(in_individual ? kNone : kMiddle + 1));

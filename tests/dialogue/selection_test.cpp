@@ -16,7 +16,9 @@ namespace codemend::testing {
 namespace {
 
 // A row as it stands on the 80-column screen: `text` from `column`.
-std::string row_with(int column, const std::string& text) { return padded(std::string(column - 1, ' ') + text); }
+std::string row_with(int column, const std::string& text) {
+  return padded(std::string(column - 1, ' ') + text);
+}
 
 class Selection : public ::testing::Test {
  protected:
@@ -29,9 +31,7 @@ class Selection : public ::testing::Test {
     console = std::make_unique<Console>(setup);
     try {
       return select_replacements(*console, file);
-    } catch (const OrderlyEnd&) {
-      return std::nullopt;
-    } catch (const InputEnded&) {
+    } catch (const OrderlyEnd&) { return std::nullopt; } catch (const InputEnded&) {
       return std::nullopt;
     }
   }

@@ -30,8 +30,7 @@ void check(bool holds) {
 
 // Checks the keys given so far and forgets them.
 void check_keys(std::vector<Key>& keys) {
-  for (const Key& key : keys)
-    check(key.kind == Key::Kind::kCharacter || reported_scan(key.code));
+  for (const Key& key : keys) check(key.kind == Key::Kind::kCharacter || reported_scan(key.code));
   keys.clear();
 }
 
@@ -39,8 +38,8 @@ void check_keys(std::vector<Key>& keys) {
 std::vector<codemend::KeyString> terminal_keys() {
   using codemend::extended_key;
   return {{"\x1b[11~", extended_key(59)}, {"\x1bOP", extended_key(60)},
-          {"\233A", extended_key(72)}, {"\x1b\t", extended_key(15)},
-          {"\033ab", extended_key(68)}, {"\x1b[[A", extended_key(59)},
+          {"\233A", extended_key(72)},    {"\x1b\t", extended_key(15)},
+          {"\033ab", extended_key(68)},   {"\x1b[[A", extended_key(59)},
           {"\x1b", extended_key(59)},     {std::string(40, '\x1b'), extended_key(59)}};
 }
 

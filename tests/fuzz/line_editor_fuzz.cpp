@@ -36,9 +36,21 @@ constexpr ScreenSize kSizes[] = {{25, 80}, {25, 40}, {50, 80}, {5, 7}, {3, 10}, 
 // editing control keys, Esc, and the characters the keyboard sends for no key.
 bool never_stored(std::uint8_t code) {
   switch (code) {
-    case 0: case 7: case 9: case 10: case 11: case 12: case 13:
-    case 27: case 28: case 29: case 30: case 31:
-    case 224: case 240: case 253: return true;
+    case 0:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 224:
+    case 240:
+    case 253: return true;
     default: return false;
   }
 }

@@ -136,7 +136,8 @@ class FuzzInput : public codemend::ByteInput {
 std::vector<std::byte> data_file(const codemend::RecordLayout& layout, int records, int partial) {
   std::vector<std::byte> bytes;
   for (int r = 1; r <= records; ++r)
-    for (int i = 1; i <= layout.record_length; ++i) bytes.push_back(static_cast<std::byte>((r * 31 + i) % 251));
+    for (int i = 1; i <= layout.record_length; ++i)
+      bytes.push_back(static_cast<std::byte>((r * 31 + i) % 251));
   for (int r = 2; r <= records; ++r)
     for (int k = 0; k < layout.code_count; ++k)
       for (int position : {layout.level_3_positions[k], layout.level_4_positions[k]}) {
@@ -159,9 +160,7 @@ void add_data(FakeFileSystem& files, int variant) {
       files.add_file(kIndividualName, data_file(kIndividualLayout, 4, 0));
       files.add_file(kMarriageName, data_file(kMarriageLayout, 3, 0));
       break;
-    case 1:
-      files.add_file(kIndividualName, data_file(kIndividualLayout, 3, 0));
-      break;
+    case 1: files.add_file(kIndividualName, data_file(kIndividualLayout, 3, 0)); break;
     case 2:
       files.add_file(kIndividualName, {});
       files.add_file(kMarriageName, data_file(kMarriageLayout, 2, 0));
@@ -261,7 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!state.confirmed) {
       check(after == bytes);
     } else {
-      check_rewritten(bytes, after, name == kIndividualName ? codemend::kIndividualLayout : codemend::kMarriageLayout);
+      check_rewritten(bytes, after,
+                      name == kIndividualName ? codemend::kIndividualLayout : codemend::kMarriageLayout);
     }
   }
   // Files the run made (an indiv2.dat where none was, a missing marr2.dat) stay empty.
@@ -270,7 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(files.list_directory(directory, names) == 0);
     for (const std::string& name : names) {
       std::string path = directory.empty() ? name : directory == "/" ? "/" + name : directory + "/" + name;
-      if (const auto* file = files.file(path); file != nullptr && before.count(path) == 0) check(file->bytes.empty());
+      if (const auto* file = files.file(path); file != nullptr && before.count(path) == 0)
+        check(file->bytes.empty());
     }
   }
   return 0;

@@ -1,7 +1,7 @@
 // Any typed line of up to 255 bytes, scanned for a pair: exactly two finite values, a field
 // error or a rejection, and never a crash or undefined behaviour.
-#include "runtime/number_scanner.h"
 #include "runtime/decimal_value.h"
+#include "runtime/number_scanner.h"
 
 #include <cmath>
 #include <cstddef>

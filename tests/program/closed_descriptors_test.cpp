@@ -21,7 +21,9 @@ constexpr int kRecords = 200;
 class ClosedDescriptors : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(data()); }
-  std::string data(const std::string& name = "") { return dir.file("data") + (name.empty() ? "" : "/" + name); }
+  std::string data(const std::string& name = "") {
+    return dir.file("data") + (name.empty() ? "" : "/" + name);
+  }
   TempDir dir;
 };
 
@@ -38,8 +40,13 @@ TEST_F(ClosedDescriptors, TheDataFilesStayExactWhateverIsClosed) {
     std::vector<int> closed;
   };
   const Case cases[] = {
-      {"<&-", {0}},           {">&-", {1}},           {"2>&-", {2}},           {"<&- >&-", {0, 1}},
-      {"<&- 2>&-", {0, 2}},   {">&- 2>&-", {1, 2}},   {"<&- >&- 2>&-", {0, 1, 2}},
+      {"<&-", {0}},
+      {">&-", {1}},
+      {"2>&-", {2}},
+      {"<&- >&-", {0, 1}},
+      {"<&- 2>&-", {0, 2}},
+      {">&- 2>&-", {1, 2}},
+      {"<&- >&- 2>&-", {0, 1, 2}},
   };
   for (const Case& c : cases) {
     bool has_keys = c.closed.front() != 0;  // with standard input closed there are no keys
@@ -53,7 +60,8 @@ TEST_F(ClosedDescriptors, TheDataFilesStayExactWhateverIsClosed) {
       // Without keys the path prompt meets the end of the input.
       EXPECT_EQ(result.exit_status, has_keys ? 0 : kInputPastEndOfFile);
       if (has_keys && std::string(answer) == "C") {
-        EXPECT_TRUE(inspect_data_set(data(), kRecords, kRecords).complete()) << "every record rewritten exactly";
+        EXPECT_TRUE(inspect_data_set(data(), kRecords, kRecords).complete())
+            << "every record rewritten exactly";
       } else {
         EXPECT_TRUE(read_file(data("indiv2.dat")) == individual) << "indiv2.dat untouched";
         EXPECT_TRUE(read_file(data("marr2.dat")) == marriage) << "marr2.dat untouched";

@@ -25,8 +25,8 @@ TEST(CommandLineScreen, ALoneOptionPrintsBelowTheShellsTextAndKeepsTheModes) {
     SCOPED_TRACE(c.option);
     TempDir dir;
     // The program's own status is handed on past the second look at the modes.
-    TmuxScreen screen(dir.path(), "echo before; stty -g > modes.before; " + std::string(CODEMEND_BINARY) + " " +
-                                      c.option + "; status=$?; stty -g > modes.after; (exit $status)");
+    TmuxScreen screen(dir.path(), "echo before; stty -g > modes.before; " + std::string(CODEMEND_BINARY) +
+                                      " " + c.option + "; status=$?; stty -g > modes.after; (exit $status)");
     ASSERT_TRUE(screen.wait_for_end());
     EXPECT_EQ(screen.exit_status(), 0);
     EXPECT_EQ(screen.row(1), "before") << "nothing cleared";
@@ -43,9 +43,8 @@ TEST(CommandLineScreen, AnOptionWithMoreArgumentsRunsTheDialogue) {
   TempDir dir;
   ::mkdir(dir.file("empty").c_str(), 0755);
   TmuxScreen screen(dir.path(), std::string(CODEMEND_BINARY) + " --help extra");
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) {
-    return s.row(5) == "         Enter drive/path of your PAF data files:";
-  }));
+  ASSERT_TRUE(screen.wait_until(
+      [](TmuxScreen& s) { return s.row(5) == "         Enter drive/path of your PAF data files:"; }));
   EXPECT_TRUE(screen.row(1).empty());
   screen.enter_line("empty");
   ASSERT_TRUE(screen.wait_for_text("<R>enter or <Q>uit ?"));

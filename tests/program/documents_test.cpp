@@ -14,13 +14,20 @@ namespace {
 // again), 52 and 63 (the program always names file 1 and record numbers from 2), 55 (the
 // not-found question asks again instead) and 255 (no step raises it).
 constexpr ErrorNumber kEndingErrors[] = {
-    kIllegalFunctionCall, kOverflow,         kOutOfMemory,      kDeviceFault,   kDeviceIoError,
-    kDiskFull,            kInputPastEndOfFile, kBadFileName,    kTooManyFiles,  kDeviceUnavailable,
-    kPermissionDenied,    kDiskNotReady,     kDiskMediaError,   kPathFileAccessError, kPathNotFound,
+    kIllegalFunctionCall, kOverflow,
+    kOutOfMemory,         kDeviceFault,
+    kDeviceIoError,       kDiskFull,
+    kInputPastEndOfFile,  kBadFileName,
+    kTooManyFiles,        kDeviceUnavailable,
+    kPermissionDenied,    kDiskNotReady,
+    kDiskMediaError,      kPathFileAccessError,
+    kPathNotFound,
 };
 
 // The text of a file of the source tree.
-std::string source_file(const std::string& name) { return read_file(std::string(CODEMEND_SOURCE_DIR) + "/" + name); }
+std::string source_file(const std::string& name) {
+  return read_file(std::string(CODEMEND_SOURCE_DIR) + "/" + name);
+}
 
 // The part of a text from `start` up to the next `end`.
 std::string between(const std::string& text, const std::string& start, const std::string& end) {

@@ -48,7 +48,8 @@ TEST(KilledAtAnyMoment, EveryRecordIsOriginalOrRewrittenWholeInOrder) {
   const unsigned long seed = from_environment("CODEMEND_KILL_SEED", std::random_device{}());
   SCOPED_TRACE("CODEMEND_KILL_SEED=" + std::to_string(seed));
   std::mt19937_64 random(seed);
-  std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+  std::uniform_int_distribution<long long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
   int in_individual = 0, in_marriage = 0;
   for (unsigned long kill = 0; kill < kills; ++kill) {
     write_data_set(data, kIndividualRecords, kMarriageRecords);

@@ -28,7 +28,9 @@ constexpr int kExitNoMountNamespace = 99;
 class OddDirectory : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(dir.file("data")); }
-  std::string data(const std::string& name = "") { return dir.file("data") + (name.empty() ? "" : "/" + name); }
+  std::string data(const std::string& name = "") {
+    return dir.file("data") + (name.empty() ? "" : "/" + name);
+  }
   // Runs the whole dialogue on `path`; the exit status, with the output in `output`.
   int run(const std::string& path, const std::function<void()>& in_child = {}) {
     LiveProgram program(dir.path(), LiveProgram::Output::kFile, in_child);

@@ -30,9 +30,7 @@ void wait_past_closing_pause() { std::this_thread::sleep_for(std::chrono::millis
 
 class ProgramScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(write_sample_data(dir.file("data")));
-  }
+  void SetUp() override { ASSERT_TRUE(write_sample_data(dir.file("data"))); }
   // Waits until row `row` reads exactly `text`.
   bool row_becomes(TmuxScreen& screen, int row, const std::string& text) {
     return screen.wait_until([&](TmuxScreen& s) { return s.row(row) == text; });
@@ -107,7 +105,8 @@ TEST_F(ProgramScreen, MissingDataThenQuitLeavesTheScreenAsItWas) {
   ASSERT_TRUE(row_becomes(screen, 9, row_with(10, "<R>enter or <Q>uit ? ")));
   EXPECT_EQ(screen.row(8), row_with(10, "PAF data not found in empty\\"));
   screen.enter_line("x");  // asked again in place, the answer blanked
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.cursor().row == 9 && s.cursor().column == 31; }));
+  ASSERT_TRUE(
+      screen.wait_until([](TmuxScreen& s) { return s.cursor().row == 9 && s.cursor().column == 31; }));
   EXPECT_EQ(screen.row(9), row_with(10, "<R>enter or <Q>uit ? "));
   screen.send_keys({"q", "Enter"});
   ASSERT_TRUE(screen.wait_for_end());
@@ -146,9 +145,11 @@ TEST_F(ProgramScreen, TheLineEditorOnARealTerminal) {
   screen.send_text("X");
   screen.send_keys({"Left"});
   screen.send_text("Y\u00e9\u2591");  // é and ░ are code page 437 characters, typed as UTF-8
-  ASSERT_TRUE(row_becomes(screen, 5, row_with(10, "Enter drive/path of your PAF data files: aY\u00e9\u2591")));
+  ASSERT_TRUE(
+      row_becomes(screen, 5, row_with(10, "Enter drive/path of your PAF data files: aY\u00e9\u2591")));
   screen.send_keys({"C-t"});
-  ASSERT_TRUE(row_becomes(screen, 25, "1       2       3       4       5       6       7       8       9       10"));
+  ASSERT_TRUE(
+      row_becomes(screen, 25, "1       2       3       4       5       6       7       8       9       10"));
   screen.send_keys({"C-t"});
   ASSERT_TRUE(row_becomes(screen, 25, ""));
   screen.send_keys({"Escape"});  // alone: erases the line once the short wait has passed
@@ -221,7 +222,10 @@ TEST_F(ProgramScreen, OverflowInThePassIsReportedWithTheFilesAlreadyClosed) {
 
 TEST_F(ProgramScreen, WithOneStreamRedirectedThereIsNoClosingPrompt) {
   write_file(dir.file("script"), "no\\such\r");
-  struct Case { std::string command; std::string report_file; };
+  struct Case {
+    std::string command;
+    std::string report_file;
+  };
   const Case cases[] = {
       {std::string(CODEMEND_BINARY) + " > out", "out"},  // the screen on the terminal, the report in out
       {std::string(CODEMEND_BINARY) + " < script", ""},  // keys from the script, the report on the screen
@@ -238,7 +242,8 @@ TEST_F(ProgramScreen, WithOneStreamRedirectedThereIsNoClosingPrompt) {
       screen.enter_line("no\\such");
       ASSERT_TRUE(screen.wait_for_end());
       std::string report = read_file(dir.file(c.report_file));
-      EXPECT_NE(report.find("\r\nPath not found in module CODEMEND at address "), std::string::npos) << report;
+      EXPECT_NE(report.find("\r\nPath not found in module CODEMEND at address "), std::string::npos)
+          << report;
       EXPECT_EQ(report.find("Hit any key"), std::string::npos);
     }
     EXPECT_EQ(screen.exit_status(), kPathNotFound);

@@ -29,7 +29,8 @@ class Program : public ::testing::Test {
 TEST_F(Program, MissingDataIsReportedAndQuitLeavesAnEmptyFile) {
   for (const char* quit : {"Q", "q"}) {
     ProcessResult result = run_redirected(dir.path(), std::string("data\r") + quit + "\r");
-    EXPECT_EQ(result.output, kPathPrompt + "data\r\nPAF data not found in data\\\r\n" + kRetryPrompt + quit + "\r\n");
+    EXPECT_EQ(result.output,
+              kPathPrompt + "data\r\nPAF data not found in data\\\r\n" + kRetryPrompt + quit + "\r\n");
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(file_exists(data("indiv2.dat")));
     EXPECT_EQ(read_file(data("indiv2.dat")), "");
@@ -44,22 +45,27 @@ TEST_F(Program, RedirectedOutputGetsTheLineFromTheEntryPositionThenTheWholeLine)
 
 TEST_F(Program, OtherAnswersAskAgainAndReenterAsksForThePathAgain) {
   ProcessResult result = run_redirected(dir.path(), "data\rQuit\r\rr\rdata\\\rq\r");
-  EXPECT_EQ(result.output, kPathPrompt + "data\r\nPAF data not found in data\\\r\n" +
-                               kRetryPrompt + "Quit\r\n" + kRetryPrompt + "\r\n" + kRetryPrompt + "r\r\n" +
-                               kPathPrompt + "data\\\r\nPAF data not found in data\\\r\n" + kRetryPrompt + "q\r\n");
+  EXPECT_EQ(result.output, kPathPrompt + "data\r\nPAF data not found in data\\\r\n" + kRetryPrompt +
+                               "Quit\r\n" + kRetryPrompt + "\r\n" + kRetryPrompt + "r\r\n" + kPathPrompt +
+                               "data\\\r\nPAF data not found in data\\\r\n" + kRetryPrompt + "q\r\n");
   EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST_F(Program, UnusablePathsEndWithTheReportLine) {
-  struct Case { std::string path; std::string text; int status; };
+  struct Case {
+    std::string path;
+    std::string text;
+    int status;
+  };
   const Case cases[] = {
       {"no\\such\\dir", "Path not found", kPathNotFound},
       {"C:\\PAF", "Device unavailable", kDeviceUnavailable},
   };
   for (const auto& c : cases) {
     ProcessResult result = run_redirected(dir.path(), c.path + "\r");
-    std::regex expected(std::regex_replace(kPathPrompt + c.path, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)") +
-                        "\r\n\r\n" + c.text + " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    std::regex expected(
+        std::regex_replace(kPathPrompt + c.path, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)") +
+        "\r\n\r\n" + c.text + " in module CODEMEND at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_match(result.output, expected)) << result.output;
     EXPECT_EQ(result.exit_status, c.status);
   }
@@ -89,7 +95,7 @@ TEST_F(Program, ACompleteRunRewritesBothFiles) {
   for (int n = 2; n <= 4; ++n) {
     std::string record = patterned<std::string>(92, n);
     for (int group = 0; group < 4; ++group) {
-      put_code(record, 20 + 12 * group, 12);  // level 3
+      put_code(record, 20 + 12 * group, 12);               // level 3
       put_code(record, 22 + 12 * group, n == 3 ? 12 : 5);  // level 4
     }
     individual += record;

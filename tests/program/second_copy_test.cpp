@@ -47,7 +47,8 @@ TEST(SecondCopy, TheLockFollowsThePathAfterReenterAndGoesAtTheEnd) {
   fs.add_file("DATA/marr2.dat", std::vector<std::byte>(28 * 3));
   Outcome run = run_program_over(fs, "EMPTY\rR\r" + kScript);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(fs.lock_events(), (std::vector<std::string>{"lock EMPTY", "unlock EMPTY", "lock DATA", "unlock DATA"}));
+  EXPECT_EQ(fs.lock_events(),
+            (std::vector<std::string>{"lock EMPTY", "unlock EMPTY", "lock DATA", "unlock DATA"}));
   EXPECT_EQ(fs.open_handles(), 0u);
 }
 
@@ -70,7 +71,8 @@ TEST(SecondCopy, EveryEndLetsTheLockGo) {
     fs.add_directory("DATA");
     fs.add_file("DATA/indiv2.dat", std::vector<std::byte>(92 * 3));
     run_program_over(fs, end.script);
-    EXPECT_EQ(fs.lock_events(), (std::vector<std::string>{"lock " + end.directory, "unlock " + end.directory}));
+    EXPECT_EQ(fs.lock_events(),
+              (std::vector<std::string>{"lock " + end.directory, "unlock " + end.directory}));
     EXPECT_EQ(fs.open_handles(), 0u);
   }
 }

@@ -1,9 +1,9 @@
 // The program on the terminals people run it on, in a tmux pane: every terminfo entry draws the
 // same exact screens with the cursor where the model has it, keys typed at a terminal whose
 // input is redirected are not echoed, and after a stop the shell's next output has a row of its own.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -36,15 +36,14 @@ const std::string kConfirmationRow = row_with(10, "<C>ontinue or <Q>uit ? ");
 
 class TerminalKinds : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(write_sample_data(dir.file("data")));
-  }
+  void SetUp() override { ASSERT_TRUE(write_sample_data(dir.file("data"))); }
   static bool row_becomes(TmuxScreen& screen, int row, const std::string& text) {
     return screen.wait_until([&](TmuxScreen& s) { return s.row(row) == text; });
   }
   // Whether the cursor stands at a cell, shown or not.
   static bool cursor_at(TmuxScreen& screen, int row, int column) {
-    return screen.wait_until([&](TmuxScreen& s) { return s.cursor().row == row && s.cursor().column == column; });
+    return screen.wait_until(
+        [&](TmuxScreen& s) { return s.cursor().row == row && s.cursor().column == column; });
   }
   TempDir dir;
 };
@@ -116,15 +115,20 @@ TEST_F(TerminalKinds, AfterAStopTheShellsNextOutputStartsOnARowOfItsOwn) {
     int row;  // the program's last row, which the shell must leave as it is
   };
   const Case cases[] = {
-      {"at a question", [](TmuxScreen& screen) {
+      {"at a question",
+       [](TmuxScreen& screen) {
          screen.enter_line("data");
          ASSERT_TRUE(row_becomes(screen, 5, kLevelRow));
-       }, 5},
-      {"at the closing prompt", [](TmuxScreen& screen) {
+       },
+       5},
+      {"at the closing prompt",
+       [](TmuxScreen& screen) {
          screen.enter_line("no\\such");
          ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
-       }, 9},
-      {"during a pass", [](TmuxScreen& screen) {
+       },
+       9},
+      {"during a pass",
+       [](TmuxScreen& screen) {
          screen.enter_line("long");
          ASSERT_TRUE(row_becomes(screen, 5, kLevelRow));
          screen.send_keys({"4"});
@@ -134,12 +138,14 @@ TEST_F(TerminalKinds, AfterAStopTheShellsNextOutputStartsOnARowOfItsOwn) {
          ASSERT_TRUE(row_becomes(screen, 13, kConfirmationRow));
          screen.send_keys({"C"});
          ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return !s.row(18).empty(); }));
-       }, 18},
+       },
+       18},
   };
   for (const Case& c : cases) {
     for (int number : {SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(number));
-      TmuxScreen screen(dir.path(), "sh -c 'echo $$ > pid; exec " + std::string(CODEMEND_BINARY) + "'; s=$?; echo NEXT; (exit $s)");
+      TmuxScreen screen(dir.path(), "sh -c 'echo $$ > pid; exec " + std::string(CODEMEND_BINARY) +
+                                        "'; s=$?; echo NEXT; (exit $s)");
       ASSERT_TRUE(screen.wait_for_text("Enter drive/path"));
       c.reach(screen);
       std::string last_row = screen.row(c.row);
@@ -151,8 +157,10 @@ TEST_F(TerminalKinds, AfterAStopTheShellsNextOutputStartsOnARowOfItsOwn) {
       auto next = std::find(lines.begin(), lines.end(), "NEXT");
       ASSERT_NE(next, lines.end()) << "NEXT shares a row with the program's text";
       EXPECT_GT(next - lines.begin() + 1, c.row);
-      if (c.row != 18) EXPECT_EQ(screen.row(c.row), last_row);
-      else EXPECT_TRUE(std::regex_match(screen.row(18), std::regex(" {10}[0-9]+"))) << screen.row(18);
+      if (c.row != 18)
+        EXPECT_EQ(screen.row(c.row), last_row);
+      else
+        EXPECT_TRUE(std::regex_match(screen.row(18), std::regex(" {10}[0-9]+"))) << screen.row(18);
     }
   }
 }

@@ -88,7 +88,8 @@ class TerminalModes : public ::testing::Test {
     return std::atoi(read_file(dir.file("pid")).c_str());
   }
   std::string as_job() {
-    return std::string(kLauncherVariable) + "=" + dir.file("pid") + " /proc/" + std::to_string(::getpid()) + "/exe";
+    return std::string(kLauncherVariable) + "=" + dir.file("pid") + " /proc/" + std::to_string(::getpid()) +
+           "/exe";
   }
   std::string plain() { return "sh -c 'echo $$ > " + dir.file("pid") + "; exec " + CODEMEND_BINARY + "'"; }
   TempDir dir;
@@ -110,11 +111,13 @@ TEST_F(TerminalModes, StoppedTheTerminalIsNormalAndContinuedAllIsDrawnAgain) {
   ASSERT_TRUE(screen.wait_for_text("SCRIBBLE"));
 
   ::kill(pid, SIGCONT);
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " da"; })) << screen.row(5);
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " da"; }))
+      << screen.row(5);
   EXPECT_NE(screen.row(1), "SCRIBBLE");
   EXPECT_FALSE(terminal_in_normal_mode(pid));
   screen.send_text("ta");  // raw mode again: the program echoes each key once, in place
-  EXPECT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " data"; })) << screen.row(5);
+  EXPECT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " data"; }))
+      << screen.row(5);
   screen.send_keys({"C-c"});
   ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
 }
@@ -126,7 +129,9 @@ TEST_F(TerminalModes, AStopThatTheSystemRefusesLeavesTheProgramWorking) {
   pid_t pid = start(screen);
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGTSTP);
-  struct timespec pause{0, 200'000'000};
+  struct timespec pause {
+    0, 200'000'000
+  };
   nanosleep(&pause, nullptr);
   if (process_state(pid) == 'T') {
     EXPECT_TRUE(terminal_in_normal_mode(pid));
@@ -136,7 +141,8 @@ TEST_F(TerminalModes, AStopThatTheSystemRefusesLeavesTheProgramWorking) {
   EXPECT_TRUE(screen.wait_until([&](TmuxScreen&) { return !terminal_in_normal_mode(pid); }))
       << "a working program keeps the terminal raw";
   screen.send_text("data");
-  EXPECT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " data"; })) << screen.row(5);
+  EXPECT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " data"; }))
+      << screen.row(5);
 }
 
 TEST_F(TerminalModes, AResizedWindowIsDrawnAgainClipped) {
@@ -146,7 +152,8 @@ TEST_F(TerminalModes, AResizedWindowIsDrawnAgainClipped) {
   scribble_on_terminal(pid);
   ASSERT_TRUE(screen.wait_for_text("SCRIBBLE"));
   screen.resize(40, 20);
-  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow.substr(0, 40); })) << screen.row(5);
+  ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow.substr(0, 40); }))
+      << screen.row(5);
   EXPECT_EQ(screen.row(1), "");
   screen.resize(80, 25);
   EXPECT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow; })) << screen.row(5);
@@ -174,19 +181,25 @@ TEST_F(TerminalModes, EveryEndGivesTheTerminalBackInItsNormalMode) {
     screen.send_keys({"x"});
   };
   const Case cases[] = {
-      {"quit", [](TmuxScreen& screen, pid_t) {
+      {"quit",
+       [](TmuxScreen& screen, pid_t) {
          screen.enter_line("empty");
          ASSERT_TRUE(screen.wait_for_text("<R>enter or <Q>uit ?"));
          screen.send_keys({"q", "Enter"});
-       }, 0},
-      {"fatal error", [&](TmuxScreen& screen, pid_t) {
+       },
+       0},
+      {"fatal error",
+       [&](TmuxScreen& screen, pid_t) {
          screen.enter_line("no\\such");
          answer_closing_prompt(screen);
-       }, kPathNotFound},
-      {"break", [&](TmuxScreen& screen, pid_t) {
+       },
+       kPathNotFound},
+      {"break",
+       [&](TmuxScreen& screen, pid_t) {
          screen.send_keys({"C-c"});
          answer_closing_prompt(screen);
-       }, 130},
+       },
+       130},
       {"SIGTERM", [](TmuxScreen&, pid_t program) { ::kill(program, SIGTERM); }, 128 + SIGTERM},
       {"SIGHUP", [](TmuxScreen&, pid_t program) { ::kill(program, SIGHUP); }, 128 + SIGHUP},
       {"SIGSEGV", [](TmuxScreen&, pid_t program) { ::kill(program, SIGSEGV); }, 128 + SIGSEGV},

@@ -22,9 +22,7 @@ const std::string kClosingPrompt = "Hit any key to return to system";
 
 class TerminalSize : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(write_sample_data(dir.file("data")));
-  }
+  void SetUp() override { ASSERT_TRUE(write_sample_data(dir.file("data"))); }
   // Answers the closing prompt with one key once its pause is over.
   static void answer_closing_prompt(PtyProgram& program) {
     std::this_thread::sleep_for(400ms);
@@ -34,12 +32,16 @@ class TerminalSize : public ::testing::Test {
 };
 
 TEST_F(TerminalSize, EverySizeEndsInADefinedWayWithTheTerminalGivenBack) {
-  struct Case { int rows; int columns; bool dialogue_works; };
+  struct Case {
+    int rows;
+    int columns;
+    bool dialogue_works;
+  };
   const Case cases[] = {
-      {1, 1, false},   // the first step that cannot be done: the path prompt's move, error 5
+      {1, 1, false},  // the first step that cannot be done: the path prompt's move, error 5
       {1, 80, false},
       {25, 1, false},
-      {0, 0, true},    // no size reported: the reference screen
+      {0, 0, true},  // no size reported: the reference screen
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.columns) + " columns");
@@ -77,7 +79,10 @@ TEST_F(TerminalSize, AHugeTerminalCostsNoMoreThanANormalOneAndEchoesAtOnce) {
 TEST_F(TerminalSize, AScreenTooShortForTheProgressRowsRaisesFiveBeforeAnyRecordIsWritten) {
   const std::string individual = read_file(dir.file("data/indiv2.dat"));
   const std::string marriage = read_file(dir.file("data/marr2.dat"));
-  struct Case { int rows; bool fits; };
+  struct Case {
+    int rows;
+    bool fits;
+  };
   for (const Case& c : {Case{18, false}, Case{19, true}}) {  // row 19 is the last row of 19, the key line off
     SCOPED_TRACE(c.rows);
     write_file(dir.file("data/indiv2.dat"), individual);
@@ -96,7 +101,8 @@ TEST_F(TerminalSize, AScreenTooShortForTheProgressRowsRaisesFiveBeforeAnyRecordI
       continue;
     }
     ASSERT_TRUE(program.wait_for_output(kClosingPrompt));
-    EXPECT_NE(program.output().find("Illegal function call in module CODEMEND at address "), std::string::npos);
+    EXPECT_NE(program.output().find("Illegal function call in module CODEMEND at address "),
+              std::string::npos);
     EXPECT_EQ(read_file(dir.file("data/indiv2.dat")), individual);
     EXPECT_EQ(read_file(dir.file("data/marr2.dat")), marriage);
     answer_closing_prompt(program);

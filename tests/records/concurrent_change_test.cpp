@@ -25,9 +25,10 @@ std::vector<std::byte> records(int count, int code) {
 }
 
 // `into` with records first..last taken from `from`.
-std::vector<std::byte> with_records(std::vector<std::byte> into, const std::vector<std::byte>& from, int first,
-                                    int last) {
-  for (std::size_t i = static_cast<std::size_t>((first - 1) * 28); i < static_cast<std::size_t>(last * 28); ++i)
+std::vector<std::byte> with_records(std::vector<std::byte> into, const std::vector<std::byte>& from,
+                                    int first, int last) {
+  for (std::size_t i = static_cast<std::size_t>((first - 1) * 28); i < static_cast<std::size_t>(last * 28);
+       ++i)
     into[i] = from[i];
   return into;
 }
@@ -41,7 +42,8 @@ ReplacementSelection five_to_nine() {
 
 // Runs the marriage pass over `before`, letting `change` act on the file before record `at`.
 template <class Change>
-std::vector<std::byte> pass_with_change(const std::vector<std::byte>& before, std::int64_t at, Change change) {
+std::vector<std::byte> pass_with_change(const std::vector<std::byte>& before, std::int64_t at,
+                                        Change change) {
   FakeFileSystem fs;
   fs.add_directory("DATA");
   fs.add_file(kName, before);
@@ -84,7 +86,7 @@ TEST(ConcurrentChange, RecordsAddedDuringThePassAreLeftAsTheyCame) {
 // The pass over 8 marriage records with another program asking for the file while record
 // `asked_at` is in hand; `lease_refusal`, when not 0, is the errno that refuses the lease.
 struct LeasedPass {
-  int error;                  // the run-time error the pass ends with, 0 for none
+  int error;  // the run-time error the pass ends with, 0 for none
   std::vector<std::byte> after;
 };
 LeasedPass pass_asked_for_at(std::int64_t asked_at, int lease_refusal = 0) {

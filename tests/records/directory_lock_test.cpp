@@ -37,8 +37,8 @@ TEST_F(DirectoryLockTest, ASecondCopyIsRefusedUntilTheFirstLetsGo) {
   EXPECT_TRUE(second.held());
   first.release();
   second.lock_for("DATA\\indiv2.dat");  // the lock that was held elsewhere follows the path
-  EXPECT_EQ(fs.lock_events(), (std::vector<std::string>{"lock DATA", "lock OTHER", "unlock DATA", "unlock OTHER",
-                                                         "lock DATA"}));
+  EXPECT_EQ(fs.lock_events(), (std::vector<std::string>{"lock DATA", "lock OTHER", "unlock DATA",
+                                                        "unlock OTHER", "lock DATA"}));
   EXPECT_EQ(fs.count(Call::kOpen), 0) << "no data file is opened to find the lock";
 }
 
@@ -49,9 +49,9 @@ TEST_F(DirectoryLockTest, TheLockIsOnTheDirectoryOfThePath) {
     EXPECT_TRUE(first.held()) << path;
   }
   first.release();
-  EXPECT_EQ(fs.lock_events(), (std::vector<std::string>{"lock DATA/SUB", "unlock DATA/SUB", "lock DATA/SUB",
-                                                         "unlock DATA/SUB", "lock ", "unlock ", "lock /",
-                                                         "unlock /"}));
+  EXPECT_EQ(fs.lock_events(),
+            (std::vector<std::string>{"lock DATA/SUB", "unlock DATA/SUB", "lock DATA/SUB", "unlock DATA/SUB",
+                                      "lock ", "unlock ", "lock /", "unlock /"}));
 }
 
 TEST_F(DirectoryLockTest, WhereNoLockCanBeHadTheRunGoesOnWithout) {

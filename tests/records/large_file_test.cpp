@@ -80,7 +80,7 @@ TEST(SparseFile, PartialFinalRecordOfALargeFileIsLeftAlone) {
   int handle = ::open(name.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(handle, 0);
   ASSERT_EQ(ftruncate(handle, kSize), 0);
-  put_code(handle, 92 + 21, 5);                         // record 2, first level-4 code
+  put_code(handle, 92 + 21, 5);                        // record 2, first level-4 code
   put_code(handle, (kWholeRecords - 1) * 92 + 57, 5);  // the last whole record, fourth one
 
   auto file_system = make_posix_file_system();

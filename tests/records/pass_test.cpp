@@ -16,8 +16,8 @@ namespace codemend {
 namespace {
 
 using testing::Call;
-using testing::FakeFileSystem;
 using testing::error_of;
+using testing::FakeFileSystem;
 using testing::file_position;
 using testing::patterned;
 using testing::put_code;
@@ -29,7 +29,8 @@ constexpr const char* kMarriageName = "DATA/marr2.dat";
 ReplacementSelection select(std::string level, std::vector<CodePair> pairs, int pair_count = -1) {
   ReplacementSelection selection{std::move(level), {}};
   for (std::size_t j = 0; j < pairs.size(); ++j) selection.pairs.pairs[j] = pairs[j];
-  selection.pairs.pair_count = static_cast<float>(pair_count < 0 ? static_cast<int>(pairs.size()) : pair_count);
+  selection.pairs.pair_count =
+      static_cast<float>(pair_count < 0 ? static_cast<int>(pairs.size()) : pair_count);
   return selection;
 }
 
@@ -85,7 +86,8 @@ TEST_F(PassOnFake, LevelChoosesTheFieldsAndRecordOneIsLeftAlone) {
       auto expected = before;
       const auto& chosen = level == "3" ? layout->level_3_positions : layout->level_4_positions;
       for (int r = 2; r <= 3; ++r)
-        for (int group = 0; group < layout->code_count; ++group) put_code(expected, file_position(length, r, chosen[group]), 6);
+        for (int group = 0; group < layout->code_count; ++group)
+          put_code(expected, file_position(length, r, chosen[group]), 6);
 
       EXPECT_EQ(run(*layout, before, select(level, {{5, 6}})), (std::vector<std::int64_t>{2, 3}));
       EXPECT_EQ(bytes_of(*layout), expected);
@@ -154,18 +156,21 @@ TEST_F(PassOnFake, OnlyWholeRecordsFromTheSecondAreHandled) {
     int last;  // the last record handled; 1 for none
   };
   const Case cases[] = {
-      {&kIndividualLayout, 0, 1},    {&kIndividualLayout, 183, 1},         {&kIndividualLayout, 184, 2},
+      {&kIndividualLayout, 0, 1},          {&kIndividualLayout, 183, 1},         {&kIndividualLayout, 184, 2},
       {&kIndividualLayout, 92 * 4 + 1, 4}, {&kIndividualLayout, 92 * 4 + 91, 4}, {&kMarriageLayout, 55, 1},
-      {&kMarriageLayout, 56, 2},     {&kMarriageLayout, 28 * 3 + 27, 3},
+      {&kMarriageLayout, 56, 2},           {&kMarriageLayout, 28 * 3 + 27, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.size << " bytes of " << c.layout->record_length << "-byte records");
+    SCOPED_TRACE(::testing::Message()
+                 << c.size << " bytes of " << c.layout->record_length << "-byte records");
     const int length = c.layout->record_length;
     auto before = patterned(static_cast<std::size_t>(c.size));
     // A code to replace in every whole record, and where a partial one would hold it.
-    for (int r = 1; r * length <= c.size; ++r) put_code(before, file_position(length, r, c.layout->level_4_positions[0]), 5);
+    for (int r = 1; r * length <= c.size; ++r)
+      put_code(before, file_position(length, r, c.layout->level_4_positions[0]), 5);
     auto expected = before;
-    for (int r = 2; r <= c.last; ++r) put_code(expected, file_position(length, r, c.layout->level_4_positions[0]), 6);
+    for (int r = 2; r <= c.last; ++r)
+      put_code(expected, file_position(length, r, c.layout->level_4_positions[0]), 6);
     std::vector<std::int64_t> shown;
     for (int r = 2; r <= c.last; ++r) shown.push_back(r);
 
@@ -192,9 +197,7 @@ TEST_F(PassOnFake, OverflowStopsAtTheFirstMatchingRecord) {
     int number = 0;
     try {
       run(*layout, before, select("3", {{7, 8}, {5, 40000}}));
-    } catch (const RunTimeError& error) {
-      number = error.number();
-    }
+    } catch (const RunTimeError& error) { number = error.number(); }
     EXPECT_EQ(number, kOverflow);
     EXPECT_EQ(bytes_of(*layout), expected);
     EXPECT_EQ(fs.count(Call::kPwrite) - writes_before, 1);
@@ -257,9 +260,10 @@ TEST_F(PassOnFake, ProgressMayStopThePassBetweenRecords) {
   fs.add_file(kMarriageName, before);
   file.open_record_file("DATA\\marr2.dat", 1, 28);
   struct Stop {};
-  EXPECT_THROW(run_pass(file, kMarriageLayout, select("4", {{5, 6}}), [](std::int64_t r) {
-                 if (r == 3) throw Stop{};
-               }),
+  EXPECT_THROW(run_pass(file, kMarriageLayout, select("4", {{5, 6}}),
+                        [](std::int64_t r) {
+                          if (r == 3) throw Stop{};
+                        }),
                Stop);
   put_code(before, file_position(28, 2, 17), 6);
   EXPECT_EQ(bytes_of(kMarriageLayout), before);
@@ -276,9 +280,11 @@ TEST_F(PassOnFake, BothPassesInTurn) {
   file.open_record_file("DATA\\indiv2.dat", 1, 92);
   std::vector<std::pair<int, std::int64_t>> shown;
   auto selection = select("4", {{5, -7}});
-  individual_pass(file, selection, [&](std::int64_t r) { shown.emplace_back(kIndividualLayout.progress_row, r); });
+  individual_pass(file, selection,
+                  [&](std::int64_t r) { shown.emplace_back(kIndividualLayout.progress_row, r); });
   EXPECT_TRUE(file.is_open());
-  marriage_pass(file, "DATA\\", selection, [&](std::int64_t r) { shown.emplace_back(kMarriageLayout.progress_row, r); });
+  marriage_pass(file, "DATA\\", selection,
+                [&](std::int64_t r) { shown.emplace_back(kMarriageLayout.progress_row, r); });
 
   EXPECT_EQ(shown, (std::vector<std::pair<int, std::int64_t>>{{18, 2}, {18, 3}, {19, 2}}));
   put_code(individual, file_position(92, 2, 46), -7);

@@ -12,8 +12,8 @@
 #include <functional>
 #include <iterator>
 
-#include "runtime/run_time_error.h"
 #include "records/record_file.h"
+#include "runtime/run_time_error.h"
 #include "support/errors.h"
 #include "support/process.h"
 
@@ -119,10 +119,11 @@ TEST_F(RecordFileOnDisk, ReadOnlyFileOpensAndRefusesThePut) {
   fs::permissions(dir / "indiv2.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   if (geteuid() != 0) {  // the file's mode applies as it is
     EXPECT_EQ(error_of([&] {
-      file.open_record_file(typed("indiv2.dat"), 1, 2);
-      file.get_record(1);
-      file.put_record(1);
-    }), kPathFileAccessError);
+                file.open_record_file(typed("indiv2.dat"), 1, 2);
+                file.get_record(1);
+                file.put_record(1);
+              }),
+              kPathFileAccessError);
   } else {  // root ignores file modes: try as a user who does not
     fs::permissions(dir, fs::perms::all);
     pid_t child = fork();

@@ -1,5 +1,5 @@
-#include "records/linux_name.h"
 #include "records/record_file.h"
+#include "records/linux_name.h"
 #include "support/errors.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,8 @@ TEST(LinuxName, FormOfTypedPaths) {
 }
 
 TEST(LinuxName, DeviceNames) {
-  for (std::string_view path : {"KYBD:\\indiv2.dat", "scrn:", "Cons:x", "COM1:", "com2:", "LPT1:", "lpt2:",
-                                "LPT3:", "PIPE:\\"})
+  for (std::string_view path :
+       {"KYBD:\\indiv2.dat", "scrn:", "Cons:x", "COM1:", "com2:", "LPT1:", "lpt2:", "LPT3:", "PIPE:\\"})
     EXPECT_TRUE(names_device(path)) << path;
   for (std::string_view path : {"COM3:", "KYBD\\x", "KYBDX:", "KYB:", "PAF\\KYBD:"})
     EXPECT_FALSE(names_device(path)) << path;
@@ -222,7 +222,7 @@ TEST_F(RecordFileOnFake, AccessRefusalFallsBackToLesserModes) {
 
 TEST_F(RecordFileOnFake, RefusalsOfTheCreate) {
   const Failure failures[] = {
-      {ENOSPC, kTooManyFiles}, {EDQUOT, kTooManyFiles},       {EROFS, kPermissionDenied},
+      {ENOSPC, kTooManyFiles},        {EDQUOT, kTooManyFiles}, {EROFS, kPermissionDenied},
       {EACCES, kPathFileAccessError}, {ENOENT, kPathNotFound}, {EIO, kDeviceIoError},
   };
   for (const Failure& f : failures) {
@@ -244,14 +244,22 @@ struct StepFailure {
 
 TEST_F(RecordFileOnFake, RefusalsOfReadsWritesAndTheClose) {
   const StepFailure failures[] = {
-      {Call::kPread, EIO, kDeviceIoError},           {Call::kPread, EACCES, kPathFileAccessError},
-      {Call::kPread, EAGAIN, kPermissionDenied},     {Call::kPread, ENOMEDIUM, kDiskNotReady},
-      {Call::kPwrite, EIO, kDeviceFault},            {Call::kPwrite, ENOSPC, kDiskFull},
-      {Call::kPwrite, EDQUOT, kDiskFull},            {Call::kPwrite, EFBIG, kDiskFull},
-      {Call::kPwrite, EROFS, kPermissionDenied},     {Call::kPwrite, EBUSY, kPermissionDenied},
-      {Call::kPwrite, EPERM, kPathFileAccessError},  {Call::kPwrite, EMEDIUMTYPE, kDiskMediaError},
-      {Call::kFsync, EIO, kDeviceFault},             {Call::kFsync, ENOSPC, kDiskFull},
-      {Call::kClose, EIO, kDeviceFault},             {Call::kFstat, EIO, kDeviceIoError},
+      {Call::kPread, EIO, kDeviceIoError},
+      {Call::kPread, EACCES, kPathFileAccessError},
+      {Call::kPread, EAGAIN, kPermissionDenied},
+      {Call::kPread, ENOMEDIUM, kDiskNotReady},
+      {Call::kPwrite, EIO, kDeviceFault},
+      {Call::kPwrite, ENOSPC, kDiskFull},
+      {Call::kPwrite, EDQUOT, kDiskFull},
+      {Call::kPwrite, EFBIG, kDiskFull},
+      {Call::kPwrite, EROFS, kPermissionDenied},
+      {Call::kPwrite, EBUSY, kPermissionDenied},
+      {Call::kPwrite, EPERM, kPathFileAccessError},
+      {Call::kPwrite, EMEDIUMTYPE, kDiskMediaError},
+      {Call::kFsync, EIO, kDeviceFault},
+      {Call::kFsync, ENOSPC, kDiskFull},
+      {Call::kClose, EIO, kDeviceFault},
+      {Call::kFstat, EIO, kDeviceIoError},
   };
   for (const StepFailure& f : failures) {
     FakeFileSystem failing;
@@ -338,7 +346,7 @@ TEST_F(RecordFileOnFake, CodesReadAndWritten) {
     float value;
     int low, high;  // -1: 6 "Overflow", the buffer unchanged
   };
-  const Write writes[] = {{32767.4f, 0xFF, 0x7F}, {32767.5f, -1, -1}, {-32768.5f, 0x00, 0x80},
+  const Write writes[] = {{32767.4f, 0xFF, 0x7F}, {32767.5f, -1, -1},  {-32768.5f, 0x00, 0x80},
                           {-32769.0f, -1, -1},    {-0.4f, 0x00, 0x00}, {2.5f, 0x02, 0x00},
                           {3.5f, 0x04, 0x00},     {-2.5f, 0xFE, 0xFF}, {7.4f, 0x07, 0x00},
                           {40000.0f, -1, -1}};

@@ -10,7 +10,8 @@ namespace codemend {
 namespace {
 
 TEST(CharacterSet, UTF8IsKnownByEitherOfItsNamesInAnyCase) {
-  for (const char* name : {"UTF-8", "utf-8", "UTF8", "utf8", "Utf-8"}) EXPECT_TRUE(is_utf8_name(name)) << name;
+  for (const char* name : {"UTF-8", "utf-8", "UTF8", "utf8", "Utf-8"})
+    EXPECT_TRUE(is_utf8_name(name)) << name;
   for (const char* name : {"ANSI_X3.4-1968", "ISO-8859-1", "UTF-16", "utf", "", "UTF-8 "})
     EXPECT_FALSE(is_utf8_name(name)) << name;
 }

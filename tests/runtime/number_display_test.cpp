@@ -31,9 +31,9 @@ TEST(NumberDisplay, Texts) {
       // Around them.
       {-0.0f, " 0 "},
       {9999999.0f, " 9999999 "},
-      {1234567.375f, " 1234567 "},           // below the half: rounds down
+      {1234567.375f, " 1234567 "},  // below the half: rounds down
       {99999992.0f, " 9.999999E+07 "},
-      {1e38f, " 1E+38 "},                    // 9.9999997E+37 carries
+      {1e38f, " 1E+38 "},  // 9.9999997E+37 carries
       {0.1f, " .1 "},
       {0.0000012345678f, " 1.234568E-06 "},  // 7 digits but E = -12: exponent form
       {0.00012f, " .00012 "},
@@ -41,7 +41,7 @@ TEST(NumberDisplay, Texts) {
       {9223372036854775808.0f, " 9.223372E+18 "},   // 2^63, the largest power of two taken whole
       {18446742974197923840.0f, " 1.844674E+19 "},  // (2^24 - 1) * 2^40, the largest taken whole
       {18446744073709551616.0f, " 1.844674E+19 "},  // 2^64: digits by long multiplication again
-      {8388607.5f, " 8388608 "},                      // the last halves below 2^23
+      {8388607.5f, " 8388608 "},                    // the last halves below 2^23
       {std::numeric_limits<float>::max(), " 3.402823E+38 "},
       {-std::numeric_limits<float>::max(), "-3.402823E+38 "},
       {std::numeric_limits<float>::min(), " 1.175494E-38 "},

@@ -297,7 +297,7 @@ TEST(DecimalProcedure, PowersOfTenAreNearest) {
   EXPECT_EQ(power_of_ten(-1).significand, 0xCCCCCCCCCCCCCCCDu);  // 0.1 rounds up
   EXPECT_EQ(power_of_ten(-1).exponent, -67);
   EXPECT_EQ(power_of_ten(-2).significand, 0xA3D70A3D70A3D70Au);  // 0.01 rounds down
-  EXPECT_EQ(power_of_ten(9).significand, 0u);                     // not a table power
+  EXPECT_EQ(power_of_ten(9).significand, 0u);                    // not a table power
   EXPECT_EQ(power_of_ten(0).significand, 0u);
 }
 
@@ -346,16 +346,16 @@ std::optional<double> hardware_extended(std::uint64_t m, int x) {
 
 TEST(DecimalProcedure, AgreesWithHardwareExtendedPrecision) {
   if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no 64-bit long double";
-  std::vector<std::uint64_t> significands = {100000000000000000, 999999999999999999,
-                                             123456789012345678, 500000000000000000, 1,
-                                             ~std::uint64_t{0}};
+  std::vector<std::uint64_t> significands = {
+      100000000000000000, 999999999999999999, 123456789012345678, 500000000000000000, 1, ~std::uint64_t{0}};
   std::uint64_t seed = 12345;
   for (int i = 0; i < 60; ++i) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
     significands.push_back(100000000000000000 + (seed >> 11) % 900000000000000000);
   }
   for (std::uint64_t m : significands)
-    for (int x = -346; x <= 314; ++x) ASSERT_EQ(decimal_value(m, x), hardware_extended(m, x)) << m << "E" << x;
+    for (int x = -346; x <= 314; ++x)
+      ASSERT_EQ(decimal_value(m, x), hardware_extended(m, x)) << m << "E" << x;
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ bool individual_pass_begun(const std::string& directory) {
 }
 
 DataSetState inspect_data_set(const std::string& directory, int individual_records, int marriage_records) {
-  return {inspect(directory, kIndividual, individual_records), inspect(directory, kMarriage, marriage_records),
-          individual_records, marriage_records};
+  return {inspect(directory, kIndividual, individual_records),
+          inspect(directory, kMarriage, marriage_records), individual_records, marriage_records};
 }
 
 bool DataSetState::sound() const {
@@ -95,10 +95,10 @@ bool DataSetState::sound() const {
          marriage.rewritten + marriage.original == marriage_records - 1;
 }
 
-bool DataSetState::complete() const {
-  return sound() && individual.original == 0 && marriage.original == 0;
-}
+bool DataSetState::complete() const { return sound() && individual.original == 0 && marriage.original == 0; }
 
-bool DataSetState::untouched() const { return sound() && individual.rewritten == 0 && marriage.rewritten == 0; }
+bool DataSetState::untouched() const {
+  return sound() && individual.rewritten == 0 && marriage.rewritten == 0;
+}
 
 }  // namespace codemend::testing

@@ -41,7 +41,7 @@ struct DataSetState {
   // Every record original or rewritten, rewritten ones first, the marriage file only begun
   // once the individual file is done, and no length changed.
   bool sound() const;
-  bool complete() const;  // every record rewritten
+  bool complete() const;   // every record rewritten
   bool untouched() const;  // no record rewritten
 };
 

@@ -11,9 +11,7 @@ namespace codemend::testing {
 inline int error_of(const std::function<void()>& step) {
   try {
     step();
-  } catch (const RunTimeError& error) {
-    return error.number();
-  }
+  } catch (const RunTimeError& error) { return error.number(); }
   return 0;
 }
 

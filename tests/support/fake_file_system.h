@@ -13,7 +13,17 @@
 namespace codemend::testing {
 
 // The kinds of call a test can count and make fail.
-enum class Call { kOpen, kPread, kPwrite, kFstat, kFsync, kClose, kListDirectory, kLockDirectory, kTakeLease };
+enum class Call {
+  kOpen,
+  kPread,
+  kPwrite,
+  kFstat,
+  kFsync,
+  kClose,
+  kListDirectory,
+  kLockDirectory,
+  kTakeLease
+};
 
 class FakeFileSystem : public FileSystem {
  public:

@@ -12,7 +12,9 @@ namespace codemend::testing {
 namespace {
 
 void pause_briefly() {
-  struct timespec pause{0, 5'000'000};
+  struct timespec pause {
+    0, 5'000'000
+  };
   nanosleep(&pause, nullptr);
 }
 
@@ -22,10 +24,11 @@ LiveProgram::LiveProgram(const std::string& directory, Output output, const std:
   ::signal(SIGPIPE, SIG_IGN);  // typing at a program that has ended must not end the test
   int in[2], out[2] = {-1, -1};
   if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (output == Output::kPipeClosedByReader && ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (output == Output::kPipeClosedByReader && ::pipe2(out, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
   pid_ = ::fork();
   if (pid_ == 0) {
-    ::setsid();  // no controlling terminal: the screen lives in memory only
+    ::setsid();                  // no controlling terminal: the screen lives in memory only
     ::signal(SIGPIPE, SIG_DFL);  // as a shell would leave it
     int file = ::open(io_.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in[0], 0);

@@ -138,7 +138,8 @@ PtyProgram::~PtyProgram() {
 void PtyProgram::drain() {
   char buffer[65536];
   ssize_t n;
-  while ((n = ::read(master_, buffer, sizeof buffer)) > 0) output_.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
+    output_.append(buffer, static_cast<std::size_t>(n));
 }
 
 void PtyProgram::type(const std::string& bytes) {
@@ -260,11 +261,13 @@ TmuxScreen::Cursor TmuxScreen::cursor() {
 }
 
 bool TmuxScreen::wait_for_text(const std::string& text, std::chrono::milliseconds limit) {
-  return wait_until([&](TmuxScreen& screen) {
-    for (const auto& line : screen.lines())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }, limit);
+  return wait_until(
+      [&](TmuxScreen& screen) {
+        for (const auto& line : screen.lines())
+          if (line.find(text) != std::string::npos) return true;
+        return false;
+      },
+      limit);
 }
 
 bool TmuxScreen::ended() { return !read_file(status_file()).empty(); }

@@ -31,7 +31,7 @@ void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
 struct ProcessResult {
-  std::string output;  // standard output
+  std::string output;    // standard output
   int exit_status = -1;  // the exit code, or 128 + signal
 };
 
@@ -85,10 +85,14 @@ class TmuxScreen {
 
   void send_keys(const std::vector<std::string>& keys);  // tmux key names
   void send_text(const std::string& text);               // literal text
-  void resize(int columns, int rows);                     // the window, as a user drags it
+  void resize(int columns, int rows);                    // the window, as a user drags it
   std::vector<std::string> lines();                      // the pane, a row a string, no trailing blanks
   std::string row(int row);                              // 1-based
-  struct Cursor { int row; int column; bool visible; };
+  struct Cursor {
+    int row;
+    int column;
+    bool visible;
+  };
   Cursor cursor();
   // Waits until `predicate` holds of the screen, or the time runs out; returns whether it held.
   template <typename Predicate>
@@ -119,7 +123,9 @@ bool TmuxScreen::wait_until(Predicate predicate, std::chrono::milliseconds limit
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (predicate(*this)) return true;
-    struct timespec pause{0, 20'000'000};
+    struct timespec pause {
+      0, 20'000'000
+    };
     nanosleep(&pause, nullptr);
   }
   return predicate(*this);
