@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja
 SAMPLE_DIR ?= sample
 
-.PHONY: all configure test check test-plain test-sanitize test-fuzz bench run clean install uninstall \
+.PHONY: all configure test check test-format test-plain test-sanitize test-fuzz bench run clean install uninstall \
         deb deb-tools
 
 all: $(BUILD)/build.ninja
@@ -22,9 +22,12 @@ $(SAN_BUILD)/build.ninja:
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCODEMEND_FUZZ=ON
 
-# Every test, once in the ordinary build and once under the sanitizers; then the fuzz
-# targets, each for a bounded time.
-test: test-plain test-sanitize test-fuzz
+# The format first; every test, once in the ordinary build and once under the sanitizers; then
+# the fuzz targets, each for a bounded time.
+test: test-format test-plain test-sanitize test-fuzz
+
+test-format:
+	tools/check_format.sh
 
 check: test
 
