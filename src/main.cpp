@@ -35,10 +35,6 @@ bool standard_descriptors_valid() {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::string_view kHelp =
     "Usage: codemend [--help | --version]\n"
     "Replaces name codes at name level 3 or 4 throughout the files indiv2.dat and\n"
