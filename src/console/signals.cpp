@@ -30,8 +30,9 @@ std::array<struct sigaction, kHandledSignals.size()> saved_actions{};
 // Puts the terminal's modes and cursor back (async-signal-safe calls only).
 void restore_terminal_now() {
   if (restore_fd < 0) return;
-  if (restore_length > 0) [[maybe_unused]]
-    auto n = ::write(restore_fd, restore_bytes, restore_length);
+  if (restore_length > 0) {
+    [[maybe_unused]] auto written = ::write(restore_fd, restore_bytes, restore_length);
+  }
   if (have_modes) ::tcsetattr(restore_fd, TCSADRAIN, &saved_modes);
 }
 
