@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     codemend::Console console(devices->setup());
     return codemend::run_program(console, *file_system);
   } catch (const std::bad_alloc&) {
-    // The working storage could not be set up: the one start-up failure this system has.
+    // The console could not be set up: the start-up failure; later the run's own fatal end
+    // reports running out of memory.
     constexpr std::string_view kMessage = "\r\nOut of memory\r\n";
     [[maybe_unused]] auto written = ::write(1, kMessage.data(), kMessage.size());
     return codemend::fatal_status(codemend::kOutOfMemory);

@@ -178,6 +178,14 @@ class Devices : public ConsoleDevices {
     ScreenSize size = bounded_screen_size(rows, columns);
     setup_.rows = size.rows;
     setup_.columns = size.columns;
+    // Everything that allocates comes before the terminal is changed, so that running out of
+    // memory here leaves it as it was.
+    input_ = std::make_unique<DescriptorInput>(0);
+    setup_.input = input_.get();
+    if (setup_.stdout_redirected) {
+      output_ = std::make_unique<DescriptorOutput>(1);
+      setup_.output = output_.get();
+    }
     // The terminal whose modes change: the keyboard, else the screen when keys come from elsewhere.
     int modes_fd = setup_.stdin_redirected ? screen_fd : 0;
     std::string keypad_on, keypad_off;
@@ -198,12 +206,6 @@ class Devices : public ConsoleDevices {
     }
     take_terminal(modes_fd);
     if (!setup_.stdin_redirected && screen_fd >= 0) write_all(screen_fd, keypad_on);
-    input_ = std::make_unique<DescriptorInput>(0);
-    setup_.input = input_.get();
-    if (setup_.stdout_redirected) {
-      output_ = std::make_unique<DescriptorOutput>(1);
-      setup_.output = output_.get();
-    }
   }
 
   ~Devices() override {

@@ -1,6 +1,7 @@
 #include "dialogue/program_ends.h"
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace codemend {
@@ -74,6 +75,10 @@ int run_to_an_end(Console& console, const std::function<void()>& close_files,
   } catch (const InputEnded&) {
   } catch (const RunTimeError& error) {
     status = finish([&] { report_fatal_error(console, error, close_files); }, fatal_status(error.number()));
+  } catch (const std::bad_alloc&) {
+    // Memory that runs out during the run is the fatal end of its catalogue error.
+    RunTimeError error(kOutOfMemory);
+    status = finish([&] { report_fatal_error(console, error, close_files); }, fatal_status(kOutOfMemory));
   } catch (const BreakRequested&) {
     status = finish([&] { end_on_break(console, close_files); }, kBreakStatus);
   } catch (const StopRequested& stop) { status = stop_status(stop.signal); }
