@@ -203,11 +203,11 @@ Timing timed_run(const std::vector<std::string>& command, const std::string& dir
   return timing;
 }
 
-// The timing helper: runs a command as timed_run does and leaves the timing in a file; with
+// The timer: runs a command as timed_run does and leaves the timing in a file; with
 // `wait_after`, it then waits to be ended, so a tmux pane still shows the program's screen.
 // It is a process of its own because a child's peak resident memory includes that of the
-// process it was forked from: forked from this small helper, the figure is the program's own.
-int timed_helper(const std::vector<std::string>& args) {
+// process it was forked from: forked from this small timer, the figure is the program's own.
+int run_timer(const std::vector<std::string>& args) {
   const std::string& result = args[0];
   bool wait_after = args[4] == "wait";
   std::vector<std::string> command(args.begin() + 5, args.end());
@@ -222,8 +222,8 @@ int timed_helper(const std::vector<std::string>& args) {
   return 0;
 }
 
-// The timing the helper left, then removed.
-Timing helper_result(const fs::path& result) {
+// The timing the timer left, then removed.
+Timing timer_result(const fs::path& result) {
   std::istringstream fields(read_whole(result.string()));
   Timing timing;
   fields >> timing.seconds >> timing.user_seconds >> timing.system_seconds >> timing.peak_kib >>
@@ -285,9 +285,9 @@ struct Bench {
     return run;
   }
 
-  // The timing helper's words for a command run in `directory`.
-  std::vector<std::string> helper_command(const fs::path& directory, const std::string& output,
-                                          bool wait_after, const std::vector<std::string>& command) const {
+  // The timer's words for a command run in `directory`.
+  std::vector<std::string> timer_command(const fs::path& directory, const std::string& output,
+                                         bool wait_after, const std::vector<std::string>& command) const {
     std::vector<std::string> words{self,
                                    "--timed",
                                    (work / "result").string(),
@@ -299,22 +299,22 @@ struct Bench {
     return words;
   }
 
-  // Runs a command through the timing helper, with standard output to /dev/null.
-  Timing helper_run(const fs::path& directory, const std::vector<std::string>& command) const {
-    Timing helper = timed_run(helper_command(directory, "/dev/null", false, command), directory.string(),
-                              "/dev/null", "/dev/null");
-    if (helper.status != 0) return helper;
-    return helper_result(work / "result");
+  // Runs a command through the timer, with standard output to /dev/null.
+  Timing timed_by_timer(const fs::path& directory, const std::vector<std::string>& command) const {
+    Timing timer = timed_run(timer_command(directory, "/dev/null", false, command), directory.string(),
+                             "/dev/null", "/dev/null");
+    if (timer.status != 0) return timer;
+    return timer_result(work / "result");
   }
 
   Timing floor_run(long n) const {
     fs::path run = fresh_copy(n, "floor");
-    return helper_run(run, {self, "--floor", (run / "data").string()});
+    return timed_by_timer(run, {self, "--floor", (run / "data").string()});
   }
 
   Timing redirected_run(long n) const {
     fs::path run = fresh_copy(n, "redirected");
-    return helper_run(run, {program});
+    return timed_by_timer(run, {program});
   }
 
   // The program on an 80 by 25 pane of a private tmux server; also checks rows 18 and 19.
@@ -322,12 +322,12 @@ struct Bench {
     fs::path run = fresh_copy(n, "terminal");
     std::string tmux =
         "tmux -L codemend-bench-" + std::to_string(::getpid()) + "-" + std::to_string(tmux_serial++);
-    std::string helper = "exec";
-    for (const auto& word : helper_command(run, "-", true, {program})) helper += " " + shell_quoted(word);
+    std::string timer = "exec";
+    for (const auto& word : timer_command(run, "-", true, {program})) timer += " " + shell_quoted(word);
     shell_output(tmux +
                  " -f /dev/null start-server \\; set -g status off \\; set -g default-terminal tmux-256color "
                  "\\; new-session -d -x 80 -y 25 " +
-                 shell_quoted(helper) + " 2>&1");
+                 shell_quoted(timer) + " 2>&1");
     // A program that never ends is a failure too, not a bench that never ends.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 + n / 10'000);
     while (!fs::exists(work / "result") && std::chrono::steady_clock::now() < deadline) ::usleep(20'000);
@@ -336,7 +336,7 @@ struct Bench {
       std::fprintf(stderr, "bench: the program on the tmux pane did not end\n");
       return Timing{};
     }
-    Timing timing = helper_result(work / "result");
+    Timing timing = timer_result(work / "result");
     std::vector<std::string> rows;
     std::istringstream pane(shell_output(tmux + " capture-pane -p -t 0"));
     for (std::string row; std::getline(pane, row);) rows.push_back(row);
@@ -481,7 +481,7 @@ int main(int argc, char** argv) {
     for (const Layout& layout : kLayouts) floor_file(args[1] + "/" + layout.name, layout);
     return 0;
   }
-  if (args.size() >= 7 && args[0] == "--timed") return timed_helper({args.begin() + 1, args.end()});
+  if (args.size() >= 7 && args[0] == "--timed") return run_timer({args.begin() + 1, args.end()});
   if (args.size() == 3 && args[0] == "--write-data") {
     write_data_set(args[1], std::stol(args[2]));
     return 0;

@@ -1,4 +1,4 @@
-// Helpers for looking at a screen model in tests.
+// Test support: looking at a screen model in tests.
 #pragma once
 
 #include <string>
