@@ -1,11 +1,9 @@
 #include "runtime/number_display.h"
 
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 namespace codemend {
@@ -116,43 +114,27 @@ std::string digits_text(float magnitude) {
   return fixed ? fixed_form(number) : exponent_form(number);
 }
 
-// The digits 00 to 99 in pairs, for writing two digits at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The display text of a whole number of at most 7 digits, the progress display's every number:
-// its digits exactly, since nothing rounds and fixed form restores any trailing zeros. Written
-// straight into the text, the last two digits first.
+// The display text of a whole number of at most 7 digits: its digits exactly, since nothing
+// rounds and fixed form restores any trailing zeros.
 std::string short_whole_text(bool negative, std::uint32_t whole) {
-  std::size_t digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) +
-                       (whole >= 100000) + (whole >= 1000000);
-  std::string text(digits + 2, ' ');
-  if (negative) text[0] = '-';
-  char* end = text.data() + digits + 1;
-  for (; whole >= 100; whole /= 100) {
-    end -= 2;
-    std::memcpy(end, &kDigitPairs[2 * (whole % 100)], 2);
-  }
-  if (whole >= 10) {
-    std::memcpy(end - 2, &kDigitPairs[2 * whole], 2);
-  } else {
-    end[-1] = static_cast<char>('0' + whole);
-  }
-  return text;
+  char text[kKeptDigits + 2];
+  text[0] = negative ? '-' : ' ';
+  char* end = std::to_chars(text + 1, text + sizeof text - 1, whole).ptr;
+  *end++ = ' ';
+  return std::string(text, end);
 }
 
-// The display text of any number but a short whole one: kept out of line, so that the
-// progress display's every number does not pay for its frame.
-[[gnu::noinline]] std::string general_text(float value) {
+}  // namespace
+
+// The display text: sign, digits, one trailing blank.
+std::string number_text(float value) {
   std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   bool negative = (bits >> 31) != 0 && value != 0;
   float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFFu);
+  if (magnitude < 10000000.0f) {
+    auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<float>(whole) == magnitude) return short_whole_text(negative, whole);
+  }
   std::string digits;
   if (((bits >> 23) & 0xFF) == 0xFF) {
     // Never produced by the program's own numbers; shown plainly rather than misread as digits.
@@ -161,20 +143,6 @@ std::string short_whole_text(bool negative, std::uint32_t whole) {
     digits = digits_text(magnitude);
   }
   return (negative ? "-" : " ") + digits + " ";
-}
-
-}  // namespace
-
-// The display text: sign, digits, one trailing blank.
-std::string number_text(float value) {
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFFu);
-  if (magnitude < 10000000.0f) {
-    auto whole = static_cast<std::uint32_t>(magnitude);
-    if (static_cast<float>(whole) == magnitude)
-      return short_whole_text((bits >> 31) != 0 && value != 0, whole);
-  }
-  return general_text(value);
 }
 
 }  // namespace codemend
