@@ -7,8 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <utility>
 
 #include "console/display.h"
@@ -139,13 +141,28 @@ class DescriptorInput : public ByteInput {
   int fd_;
 };
 
-// The terminal's working mode, kept where the continue handler can set it again.
+// The terminal's working mode, kept where the continue handler can set it again, and the
+// bytes that turn its keypad's keys on again after a stop has turned them off.
 int working_fd = -1;
 termios working_modes{};
+int keypad_fd = -1;
+char keypad_on_bytes[32];
+std::size_t keypad_on_length = 0;
 
 // Enters the working mode (async-signal-safe: used after a stop too).
 void enter_working_mode() {
   if (working_fd >= 0) ::tcsetattr(working_fd, TCSADRAIN, &working_modes);
+  if (keypad_fd >= 0) {
+    [[maybe_unused]] auto written = ::write(keypad_fd, keypad_on_bytes, keypad_on_length);
+  }
+}
+
+// Keeps the keypad's bytes for a continue, and sends them now.
+void turn_keypad_on(int fd, const std::string& bytes) {
+  keypad_on_length = std::min(bytes.size(), sizeof keypad_on_bytes);
+  std::memcpy(keypad_on_bytes, bytes.data(), keypad_on_length);
+  write_all(fd, bytes);
+  keypad_fd = fd;
 }
 
 // Raw mode: every key as it is typed, no echo, no signal keys, no translation.
@@ -205,12 +222,13 @@ class Devices : public ConsoleDevices {
       install_signal_handlers({modes_fd, ""});
     }
     take_terminal(modes_fd);
-    if (!setup_.stdin_redirected && screen_fd >= 0) write_all(screen_fd, keypad_on);
+    if (!setup_.stdin_redirected && screen_fd >= 0) turn_keypad_on(screen_fd, keypad_on);
   }
 
   ~Devices() override {
     restore_terminal_modes();
     working_fd = -1;
+    keypad_fd = -1;
     set_raw_mode_hook(nullptr);
     restore_signal_handlers();
     if (tty_fd_ >= 0) ::close(tty_fd_);

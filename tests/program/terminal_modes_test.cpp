@@ -100,6 +100,7 @@ TEST_F(TerminalModes, StoppedTheTerminalIsNormalAndContinuedAllIsDrawnAgain) {
   pid_t pid = start(screen);
   ASSERT_GT(pid, 0);
   ASSERT_FALSE(terminal_in_normal_mode(pid));
+  EXPECT_TRUE(screen.keypad_keys_on());
   screen.send_text("da");
   ASSERT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " da"; }));
 
@@ -107,6 +108,7 @@ TEST_F(TerminalModes, StoppedTheTerminalIsNormalAndContinuedAllIsDrawnAgain) {
   ASSERT_TRUE(screen.wait_until([&](TmuxScreen&) { return process_state(pid) == 'T'; }));
   EXPECT_TRUE(terminal_in_normal_mode(pid));
   EXPECT_TRUE(screen.cursor().visible) << "the cursor is given back while stopped";
+  EXPECT_FALSE(screen.keypad_keys_on()) << "and the keypad as the shell had it";
   scribble_on_terminal(pid);
   ASSERT_TRUE(screen.wait_for_text("SCRIBBLE"));
 
@@ -115,6 +117,7 @@ TEST_F(TerminalModes, StoppedTheTerminalIsNormalAndContinuedAllIsDrawnAgain) {
       << screen.row(5);
   EXPECT_NE(screen.row(1), "SCRIBBLE");
   EXPECT_FALSE(terminal_in_normal_mode(pid));
+  EXPECT_TRUE(screen.keypad_keys_on()) << "the keypad's keys on again";
   screen.send_text("ta");  // raw mode again: the program echoes each key once, in place
   EXPECT_TRUE(screen.wait_until([](TmuxScreen& s) { return s.row(5) == kPromptRow + " data"; }))
       << screen.row(5);

@@ -251,6 +251,10 @@ std::string TmuxScreen::row(int row) {
   return row >= 1 && row <= static_cast<int>(all.size()) ? all[row - 1] : "";
 }
 
+bool TmuxScreen::keypad_keys_on() {
+  return tmux("display-message -p -t 0 '#{keypad_cursor_flag}'").starts_with("1");
+}
+
 TmuxScreen::Cursor TmuxScreen::cursor() {
   std::istringstream fields(tmux("display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'"));
   Cursor cursor{};

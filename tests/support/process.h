@@ -94,6 +94,8 @@ class TmuxScreen {
     bool visible;
   };
   Cursor cursor();
+  // Whether the terminal's cursor keys are in their application mode (the keypad's keys on).
+  bool keypad_keys_on();
   // Waits until `predicate` holds of the screen, or the time runs out; returns whether it held.
   template <typename Predicate>
   bool wait_until(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(5));
