@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "records/record_file.h"
@@ -79,14 +78,13 @@ void rewrite_record(RecordFile& file, const PassPlan& plan, std::int64_t r);
 
 // One pass over the open file: records 2 to the last whole one, `show_progress` before each.
 // Record 1 and a final partial record are never read or written, so the file never grows.
-// `show_progress` takes the record number, or the RecordCounter of it when it can, whose display
-// text is kept in step, a carry at a time; it may throw to stop the pass between two records.
+// `show_progress` takes the RecordCounter of the record in hand, whose display text is kept in
+// step, a carry at a time; it may throw to stop the pass between two records.
 // The file is leased first, and counted after, so that no other program can cut it unseen once
 // the count is made.
 template <class ShowProgress>
 void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSelection& selection,
               ShowProgress&& show_progress) {
-  constexpr bool kShowsCounter = std::is_invocable_v<ShowProgress&, const RecordCounter&>;
   const PassPlan plan = plan_pass(layout, selection);
   const volatile std::sig_atomic_t& lease_broken = file.take_lease();
   const std::int64_t record_count = whole_record_count(file);
@@ -95,12 +93,8 @@ void run_pass(RecordFile& file, const RecordLayout& layout, const ReplacementSel
     // The other program waits for the close: the records done stay whole, the rest untouched.
     if (lease_broken) [[unlikely]]
       stop_for_other_program();
-    if constexpr (kShowsCounter) {
-      show_progress(std::as_const(shown));
-      shown.advance();
-    } else {
-      show_progress(r);
-    }
+    show_progress(std::as_const(shown));
+    shown.advance();
     rewrite_record(file, plan, r);
   }
 }

@@ -49,8 +49,8 @@ std::vector<std::byte> pass_with_change(const std::vector<std::byte>& before, st
   fs.add_file(kName, before);
   RecordFile file(fs);
   file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);
-  run_pass(file, kMarriageLayout, five_to_nine(), [&](std::int64_t r) {
-    if (r == at) change(fs);
+  run_pass(file, kMarriageLayout, five_to_nine(), [&](const RecordCounter& counter) {
+    if (counter.value() == at) change(fs);
   });
   file.close_record_file();
   return fs.file(kName)->bytes;
@@ -97,7 +97,7 @@ LeasedPass pass_asked_for_at(std::int64_t asked_at, int lease_refusal = 0) {
   if (lease_refusal != 0) fs.fail(Call::kTakeLease, 1, lease_refusal);
   RecordFile file(fs);
   file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);
-  int error = error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](std::int64_t) {}); });
+  int error = error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](const RecordCounter&) {}); });
   file.close_record_file();
   return {error, fs.file(kName)->bytes};
 }
@@ -131,11 +131,12 @@ TEST(ConcurrentChange, EachPassTakesItsOwnLease) {
   fs.break_lease_at_read(3);
   RecordFile file(fs);
   file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);
-  EXPECT_EQ(error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](std::int64_t) {}); }),
+  EXPECT_EQ(error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](const RecordCounter&) {}); }),
             kPermissionDenied);
   file.close_record_file();
   file.open_record_file("DATA\\marr2.dat", kDataFileNumber, 28);  // the break of the last lease is past
-  EXPECT_EQ(error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](std::int64_t) {}); }), 0);
+  EXPECT_EQ(error_of([&] { run_pass(file, kMarriageLayout, five_to_nine(), [](const RecordCounter&) {}); }),
+            0);
   file.close_record_file();
   EXPECT_EQ(fs.count(Call::kTakeLease), 2);
   EXPECT_EQ(fs.file(kName)->bytes, with_records(records(8, 5), records(8, 9), 2, 8));

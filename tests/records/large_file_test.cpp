@@ -50,7 +50,7 @@ TEST(LargeFile, PassOverMoreThanTwoToTheTwentyFourRecordsEnds) {
   file.open_record_file("marr2.dat", 1, 28);
   std::int64_t last_shown = 0;
   run_pass(file, kMarriageLayout, ReplacementSelection{"4", {{{{0, 1}}}, 1}},
-           [&](std::int64_t r) { last_shown = r; });
+           [&](const RecordCounter& counter) { last_shown = counter.value(); });
   EXPECT_EQ(last_shown, kWholeRecords);
   EXPECT_EQ(file_system.puts, kWholeRecords - 1);
   EXPECT_EQ(file_system.furthest_end, kWholeRecords * 28);  // the partial record is left alone
@@ -87,7 +87,8 @@ TEST(SparseFile, PartialFinalRecordOfALargeFileIsLeftAlone) {
   RecordFile file(*file_system);
   file.open_record_file(name, 1, 92);
   std::int64_t last_shown = 0;
-  individual_pass(file, ReplacementSelection{"4", {{{{5, 6}}}, 1}}, [&](std::int64_t r) { last_shown = r; });
+  individual_pass(file, ReplacementSelection{"4", {{{{5, 6}}}, 1}},
+                  [&](const RecordCounter& counter) { last_shown = counter.value(); });
   file.close_record_file();
 
   EXPECT_EQ(last_shown, kWholeRecords);

@@ -57,7 +57,8 @@ class PassOnFake : public ::testing::Test {
     reads = fs.count(Call::kPread);
     writes = fs.count(Call::kPwrite);
     std::vector<std::int64_t> shown;
-    run_pass(file, layout, selection, [&](std::int64_t r) { shown.push_back(r); });
+    run_pass(file, layout, selection,
+             [&](const RecordCounter& counter) { shown.push_back(counter.value()); });
     reads = fs.count(Call::kPread) - reads;
     writes = fs.count(Call::kPwrite) - writes;
     return shown;
@@ -261,8 +262,8 @@ TEST_F(PassOnFake, ProgressMayStopThePassBetweenRecords) {
   file.open_record_file("DATA\\marr2.dat", 1, 28);
   struct Stop {};
   EXPECT_THROW(run_pass(file, kMarriageLayout, select("4", {{5, 6}}),
-                        [](std::int64_t r) {
-                          if (r == 3) throw Stop{};
+                        [](const RecordCounter& counter) {
+                          if (counter.value() == 3) throw Stop{};
                         }),
                Stop);
   put_code(before, file_position(28, 2, 17), 6);
@@ -280,11 +281,13 @@ TEST_F(PassOnFake, BothPassesInTurn) {
   file.open_record_file("DATA\\indiv2.dat", 1, 92);
   std::vector<std::pair<int, std::int64_t>> shown;
   auto selection = select("4", {{5, -7}});
-  individual_pass(file, selection,
-                  [&](std::int64_t r) { shown.emplace_back(kIndividualLayout.progress_row, r); });
+  individual_pass(file, selection, [&](const RecordCounter& counter) {
+    shown.emplace_back(kIndividualLayout.progress_row, counter.value());
+  });
   EXPECT_TRUE(file.is_open());
-  marriage_pass(file, "DATA\\", selection,
-                [&](std::int64_t r) { shown.emplace_back(kMarriageLayout.progress_row, r); });
+  marriage_pass(file, "DATA\\", selection, [&](const RecordCounter& counter) {
+    shown.emplace_back(kMarriageLayout.progress_row, counter.value());
+  });
 
   EXPECT_EQ(shown, (std::vector<std::pair<int, std::int64_t>>{{18, 2}, {18, 3}, {19, 2}}));
   put_code(individual, file_position(92, 2, 46), -7);
@@ -300,7 +303,7 @@ TEST_F(PassOnFake, AbsentMarriageFileIsCreatedEmpty) {
   fs.add_file(kIndividualName, patterned(92));
   file.open_record_file("DATA\\indiv2.dat", 1, 92);
   int shown = 0;
-  marriage_pass(file, "DATA\\", select("3", {{1, 2}}), [&](std::int64_t) { ++shown; });
+  marriage_pass(file, "DATA\\", select("3", {{1, 2}}), [&](const RecordCounter&) { ++shown; });
   EXPECT_EQ(shown, 0);
   ASSERT_NE(fs.file(kMarriageName), nullptr);
   EXPECT_TRUE(fs.file(kMarriageName)->bytes.empty());
