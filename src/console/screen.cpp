@@ -45,9 +45,11 @@ ScreenSize bounded_screen_size(int rows, int columns) {
   return {std::clamp(rows, 2, kMaxScreenSide), std::clamp(columns, 1, kMaxScreenSide)};
 }
 
-Screen::Screen(int rows, int columns)
-    : rows_(bounded_screen_size(rows, columns).rows),
-      columns_(bounded_screen_size(rows, columns).columns),
+Screen::Screen(int rows, int columns) : Screen(bounded_screen_size(rows, columns)) {}
+
+Screen::Screen(ScreenSize size)
+    : rows_(size.rows),
+      columns_(size.columns),
       cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_)) {}
 
 // The cell at a 1-based position, for reading.

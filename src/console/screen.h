@@ -106,6 +106,7 @@ class Screen : public TextOutput {
   std::uint64_t change_count() const { return change_count_; }
 
  private:
+  explicit Screen(ScreenSize size);
   void line_end_at_bottom();
   void scroll_text_window();
   void draw_key_line();
